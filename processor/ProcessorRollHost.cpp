@@ -443,6 +443,11 @@ int ProcessorRollHost::pitchBendRange () const noexcept
                                                  : processor.core->sketch.mpePitchBendRange.load ();
 }
 
+int ProcessorRollHost::mpeBendRange () const noexcept
+{
+    return processor.core->sketch.mpePitchBendRange.load ();
+}
+
 bool ProcessorRollHost::isRecordArmed () const noexcept
 {
     return processor.recordArmed.load ();

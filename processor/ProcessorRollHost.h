@@ -54,6 +54,7 @@ public:
     void setPressureAsPolyAftertouch (bool poly) noexcept override;
     std::array<juce::uint64, 2> instrumentKeys () const noexcept override;
     int pitchBendRange () const noexcept override;
+    int mpeBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override;
     bool startChordPreview (const std::vector<NoteData>& notes, double startBeat, double spanBeats, bool loop) override;
     bool replaceChordPreview (const std::vector<NoteData>& notes, double startBeat, double spanBeats) override;

@@ -39,6 +39,8 @@ public:
     /** The bend range (semitones) of the output mode in force: the pitch wheel's in one-channel
         output, else the MPE notes'. Any thread. */
     virtual int pitchBendRange () const noexcept = 0;
+    /** The MPE notes' bend range (semitones), whichever output mode is in force. Any thread. */
+    virtual int mpeBendRange () const noexcept { return pitchBendRange (); }
     /** Whether a plug-in is loaded as the instrument. Any thread. */
     virtual bool isSynthHosted () const noexcept { return false; }
     /** The loaded plug-in's name; empty for the built-in instruments. Message thread. */

@@ -16,11 +16,9 @@ void PianoRollEditor::loadCustomChords ()
 void PianoRollEditor::saveCustomChords ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto result =
-        saveCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), toolState.customChords);
-
-    if (result.failed ())
-        showToast ("Couldn't save custom chords: " + result.getErrorMessage (), 3000);
+    // A write that fails says nothing: the chords stay in the palette and the next save tries again,
+    // and the good file stays as it was.
+    saveCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), toolState.customChords);
 }
 
 } // namespace quirkstave

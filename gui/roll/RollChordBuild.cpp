@@ -11,6 +11,7 @@
 #include "gui/roll/StampSound.h"
 #include "gui/roll/TuningSnapModal.h"
 #include "gui/roll/pointer/RollClicks.h"
+#include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/harmony/StampPalette.h"
@@ -151,7 +152,8 @@ void updateChordBuildTarget (ChordBuildParts& parts)
     const auto& view = parts.ctx.view;
 
     if (view.currentTool != stampTool || palette == nullptr || palette->tab != 0
-        || parts.stampPalette.editor () != nullptr || parts.clicks.stamp.placementArmed)
+        || parts.stampPalette.editor () != nullptr || parts.clicks.stamp.placementArmed
+        || parts.gestures.is (GestureKind::boxSelect))
         return;
 
     const int primary = view.focusedNoteId;
@@ -179,6 +181,24 @@ void updateChordBuildTarget (ChordBuildParts& parts)
         palette->dismissedNoteId = -1;
         parts.ctx.surface.repaint ();
     }
+}
+
+std::vector<NoteData> arpeggiateChordNotes (const ChordBuildParts& parts, const std::vector<NoteData>& notes,
+                                            int exprMode)
+{
+    const auto& chords = parts.chords;
+    ArpSettings settings;
+    settings.stepBeats = ChordPaletteState::chordArpStepBeats (chords.chordArpRate);
+    settings.noteType = juce::jlimit (0, 2, chords.chordArpFeel);
+    settings.gate = juce::jlimit (0.05, 1.0, std::isfinite (chords.chordArpGate) ? chords.chordArpGate : 0.8);
+    settings.pattern = juce::jlimit (0, 5, chords.chordArpPattern);
+    settings.octaves = juce::jlimit (1, 4, chords.chordArpOctaves);
+    settings.exprMode = exprMode;
+    settings.glide = 0.35;
+    settings.velocityMode = 0;
+    settings.swing = 0.0;
+    settings.seed = 42;
+    return buildArpeggio (notes, settings);
 }
 
 bool chordOnNoteArpeggiates (const ChordBuildParts& parts)
@@ -223,14 +243,7 @@ std::vector<NoteData> buildChordOnNote (const ChordBuildParts& parts, const Note
         for (const int p : pitches)
             list.push_back (copyAt (p));
 
-        ArpSettings settings;
-        settings.stepBeats = ChordPaletteState::chordArpStepBeats (chords.chordArpRate);
-        settings.noteType = juce::jlimit (0, 2, chords.chordArpFeel);
-        settings.gate = juce::jlimit (0.05, 1.0, chords.chordArpGate);
-        settings.pattern = juce::jlimit (0, 5, chords.chordArpPattern);
-        settings.octaves = juce::jlimit (1, 4, chords.chordArpOctaves);
-        settings.exprMode = 1;
-        out = buildArpeggio (list, settings);
+        out = arpeggiateChordNotes (parts, list, 1);
         for (auto& n : out)
         {
             n.id = -1;

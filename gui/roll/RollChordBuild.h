@@ -10,6 +10,7 @@ namespace quirkstave
 
 class RollAudition;
 class RollClicks;
+class RollGestures;
 class RollNoteDesign;
 class RollStampPalette;
 class RollTuningSnap;
@@ -19,8 +20,8 @@ struct RollPointerContext;
 
 /** What the Stamp's chord functions read and act on instead of the roll: the pointer context,
     the Tuning Snap that tunes the chords, the palette and its chord settings, the Stamp's sound,
-    the click chain's Stamp placement, the note design's expression defaults and the held
-    pattern's audition. The roll keeps one (roll.chordBuild). Message thread. */
+    the click chain's Stamp placement, the note design's expression defaults, the held
+    pattern's audition and the gesture under way. The roll keeps one (roll.chordBuild). Message thread. */
 struct ChordBuildParts
 {
     RollPointerContext& ctx;
@@ -31,6 +32,8 @@ struct ChordBuildParts
     const RollClicks& clicks;
     const RollNoteDesign& design;
     RollAudition& audition;
+    /** A box selection under way picks no build target until it ends. */
+    const RollGestures& gestures;
 };
 
 /** The Stamp's chord built on a note: the single selected note on the Chords tab becomes the build
@@ -55,6 +58,10 @@ std::vector<NoteData> buildChordOnNote (const ChordBuildParts& parts, const Note
 std::vector<NoteData> buildChordGhost (const ChordBuildParts& parts, const NoteData& source);
 /** The same for the note under the pointer (its own cache, so the target's is kept meanwhile). */
 std::vector<NoteData> buildHoverChordGhost (const ChordBuildParts& parts, const NoteData& hovered);
+/** The palette's arpeggio of a list of notes, with an expression mode (0 Off for a chord at the
+    pointer, 1 Slice for a chord on a note). Message thread. */
+std::vector<NoteData> arpeggiateChordNotes (const ChordBuildParts& parts, const std::vector<NoteData>& notes,
+                                            int exprMode);
 /** The arpeggio replaces the source note (not when the source is the bass held under it). */
 bool chordOnNoteArpeggiates (const ChordBuildParts& parts);
 /** The chord at the cursor: its notes at root + interval (clamped, scale-snapped; the arpeggio's

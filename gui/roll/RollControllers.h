@@ -569,10 +569,10 @@ public:
     RollNavigator navigator{pointerContext, chrome, controllerSeams};
     /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
     ChordPaletteState chordPaletteState;
-    StampSound stampSound{chordBuild, tick, gestures, keyDispatch, tuningStampTickSeams};
+    StampSound stampSound{chordBuild, tick, gestures, tuningStampTickSeams};
     /** What the Stamp's chord functions (gui/roll/RollChordBuild.h) and ghosts are given. */
-    ChordBuildParts chordBuild{pointerContext, tuningSnap, stampPalette, chordPaletteState,
-                               stampSound,     clicks,     design,       audition};
+    ChordBuildParts chordBuild{pointerContext, tuningSnap, stampPalette, chordPaletteState, stampSound,
+                               clicks,         design,     audition,     gestures};
     RollNoteDesign design{pointerContext, toolWindows, controllerSeams};
     PlayheadHandOver handOver{painter, controllersSurface, controllerSeams};
     RollRowCard rowCard{pointerContext, controllerSeams};

@@ -182,8 +182,8 @@ void drawChordStampGhost (const ChordBuildParts& parts, const StampPalette& pale
                 juce::Justification::centredLeft, true);
 }
 
-void paintPatternGhost (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
-                        juce::Point<float> at, juce::Colour accent)
+void drawPatternStampGhost (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
+                            juce::Point<float> at, juce::Colour accent)
 {
     const auto* library = palette.library;
     const int index = palette.selectedPatternIndex;
@@ -370,8 +370,8 @@ juce::Colour chordColour (const ChordBuildParts& parts, juce::Colour accent)
 }
 
 /** Over a note that is not the target: the chord it would become and "Click: build chord here". */
-bool paintHoverHint (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
-                     juce::Point<float> at, juce::Colour accent)
+bool drawChordHoverHint (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
+                         juce::Point<float> at, juce::Colour accent)
 {
     const auto& view = parts.ctx.view;
     const float s = currentUiScale ();
@@ -462,8 +462,8 @@ void layBuildPreview (const ChordBuildParts& parts, StampPalette& palette, const
 }
 
 /** The chord built on the target and its "Add chord" button (recorded for the press). */
-void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
-                        juce::Colour accent)
+void drawChordBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juce::Graphics& g,
+                            juce::Point<float> at, juce::Colour accent)
 {
     palette.addChordButton = {};
     const auto* target = chordBuildTarget (parts);
@@ -624,16 +624,16 @@ void paintStampGhosts (const ChordBuildParts& parts, StampPalette& palette, juce
     {
         palette.addChordButton = {};
         if (overGrid && ! parts.clicks.stamp.placementArmed)
-            paintPatternGhost (parts, palette, g, pointer, accent);
+            drawPatternStampGhost (parts, palette, g, pointer, accent);
         return;
     }
 
-    const bool hinted = overGrid && paintHoverHint (parts, palette, g, pointer, accent);
+    const bool hinted = overGrid && drawChordHoverHint (parts, palette, g, pointer, accent);
 
     if (overGrid && ! hinted && chordBuildTarget (parts) == nullptr)
         drawChordStampGhost (parts, palette, g, pointer, accent);
 
-    paintBuildPreview (parts, palette, g, pointer, accent);
+    drawChordBuildPreview (parts, palette, g, pointer, accent);
 }
 
 } // namespace quirkstave

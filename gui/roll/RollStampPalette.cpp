@@ -107,7 +107,7 @@ void RollStampPalette::paintPanel (juce::Graphics& g)
     paintChildInPlace (palette.get (), g);
 }
 
-juce::KeyPress RollStampPalette::auditionKeyPress ()
+juce::KeyPress RollStampPalette::stampAuditionKeyPress ()
 {
     const auto text = AppSettings::instance ().stampAuditionKey;
 
@@ -118,7 +118,7 @@ juce::KeyPress RollStampPalette::auditionKeyPress ()
     return key.isValid () ? key : defaultAuditionKey ();
 }
 
-juce::String RollStampPalette::auditionKeyText (const juce::KeyPress& key)
+juce::String RollStampPalette::stampAuditionKeyText (const juce::KeyPress& key)
 {
     juce::String text;
     const auto mods = key.getModifiers ();
@@ -195,7 +195,7 @@ void RollStampPalette::sync ()
     }
 
     palette->custom = customChordTypes (parts.toolState.customChords);
-    palette->auditionKeyText = auditionKeyText (auditionKeyPress ());
+    palette->auditionKeyText = stampAuditionKeyText (stampAuditionKeyPress ());
     palette->auditionKeyCustom = AppSettings::instance ().stampAuditionKey.isNotEmpty ();
 
     // The capture ends by itself when the key chip is not shown.
@@ -275,7 +275,13 @@ void RollStampPalette::chordWheel (const juce::ModifierKeys& mods, const juce::M
         if (palette != nullptr
             && stepChordChoiceByWheel (parts.chords, palette->custom, mods.isShiftDown (), mods.isCommandDown (), step))
         {
-            if (palette->onChordChange)
+            // A play-along chord sounding takes the new chord at once and holds it, not briefly.
+            if (parts.sound.playAlongChordSounds ())
+            {
+                takeChord (false);
+                parts.sound.revoicePlayAlong ();
+            }
+            else if (palette->onChordChange)
                 palette->onChordChange ();
             palette->repaint ();
         }
@@ -401,7 +407,7 @@ void RollStampPalette::syncHeldAudition ()
     audition.heldPreviewSemitones = heldPatternTransposition ();
 }
 
-void RollStampPalette::takeChord ()
+void RollStampPalette::takeChord (bool audition)
 {
     if (palette == nullptr)
         return;
@@ -422,10 +428,10 @@ void RollStampPalette::takeChord ()
         const bool first = soundedChord.isEmpty ();
         soundedChord = chord;
         // With a build target the chord built on it decides (and takes the palette's request).
-        if (! first && palette->isVisible () && ! sound.updateChordGhost ())
-            sound.reaudition ();
+        if (audition && ! first && palette->isVisible () && ! sound.updateChordGhost ())
+            sound.reauditionChord ();
     }
-    else if (chords.chordPaletteChanged && palette->isVisible ())
+    else if (audition && chords.chordPaletteChanged && palette->isVisible ())
         sound.updateChordGhost (); // the chosen chord picked again plays on its target now, not at the next tick
 
     if (ghosts != nullptr)
@@ -576,11 +582,12 @@ void RollStampPalette::previewSwitched ()
 void RollStampPalette::resetKey ()
 {
     AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ());
-    ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()), "Back to the default.", 0.0f);
+    ctx.edits.showNotice ("Audition key: " + stampAuditionKeyText (stampAuditionKeyPress ()), "Back to the default.",
+                          0.0f);
     sync ();
 }
 
-bool RollStampPalette::captureKey (const juce::KeyPress& key)
+bool RollStampPalette::captureAuditionKey (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode ();
     const auto mods = key.getModifiers ();
@@ -607,8 +614,8 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
 
     if (reason.isNotEmpty ())
     {
-        ctx.edits.showNotice ("Pick another key", reason + " Esc keeps " + auditionKeyText (auditionKeyPress ()) + ".",
-                              0.0f);
+        ctx.edits.showNotice ("Pick another key",
+                              reason + " Esc keeps " + stampAuditionKeyText (stampAuditionKeyPress ()) + ".", 0.0f);
         return true;
     }
 
@@ -635,7 +642,7 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
     if (calls.keyboardMidiNoteForKey (code) >= 0)
         clashes.add ("a Keyboard MIDI note");
 
-    ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()),
+    ctx.edits.showNotice ("Audition key: " + stampAuditionKeyText (stampAuditionKeyPress ()),
                           clashes.isEmpty () ? juce::String ("Hold it with the Stamp tool to hear the chord.")
                                              : "In Stamp it now auditions instead of " + clashes.joinIntoString (", ")
                                                    + " (the rest of the time it works as before).",
@@ -697,7 +704,7 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
         return false;
 
     if (palette->capturingKey)
-        return captureKey (key);
+        return captureAuditionKey (key);
 
     if (chordEditor != nullptr)
     {
@@ -718,7 +725,7 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
     if (handleHeldPatternKey (key))
         return true;
 
-    const auto audition = auditionKeyPress ();
+    const auto audition = stampAuditionKeyPress ();
 
     // Letters match in either case, as key presses compare.
     if (ctx.host () == nullptr

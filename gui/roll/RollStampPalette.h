@@ -107,9 +107,9 @@ public:
     void closeEditor ();
 
     /** The audition key from the settings: Shift+Space when none or unreadable. */
-    static juce::KeyPress auditionKeyPress ();
+    static juce::KeyPress stampAuditionKeyPress ();
     /** A key as the key chip names it ("Shift+Space", "Alt+F5", "Q"). */
-    static juce::String auditionKeyText (const juce::KeyPress& key);
+    static juce::String stampAuditionKeyText (const juce::KeyPress& key);
 
 private:
     // The frame's stages: the components take the pointer and keys, the roll paints them in
@@ -117,12 +117,12 @@ private:
     void paintGhosts (juce::Graphics& g);
     void paintPanel (juce::Graphics& g);
 
-    void takeChord ();
+    void takeChord (bool audition = true);
     void takePattern ();
     void saveChord (const CustomChord& chord, int index);
     void previewSwitched ();
     void resetKey ();
-    bool captureKey (const juce::KeyPress& key);
+    bool captureAuditionKey (const juce::KeyPress& key);
     int heldPatternLowestOffset () const;
     /** The roll's held pattern follows the picked card. */
     void holdPickedPattern ();

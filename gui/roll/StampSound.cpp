@@ -5,7 +5,6 @@
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollCallbacks.h"
 #include "gui/roll/RollChordBuild.h"
-#include "gui/roll/RollKeys.h"
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/StampSoundCalls.h"
@@ -13,7 +12,6 @@
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/CurveMath.h"
 #include "processor/RollHost.h"
-#include "tools/generators/Arpeggio.h"
 #include "tools/harmony/ChordTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,8 +30,6 @@ constexpr int centreBend = 8192;
 constexpr int highestChannel = 15, lowestChannel = 2;
 // An audition sounds at most eight notes, on channels 2 to 9.
 constexpr int lowestAuditionChannelLimit = 9;
-// How long Space's play-along waits for the transport it started (a count-in waits longer).
-constexpr juce::uint32 playAlongWaitMs = 3000;
 
 /** The row of the last pointer y; above the note area the middle between its top and the roll's bottom. */
 int pointerRoot (const ChordBuildParts& chordBuild, float mouseY)
@@ -105,7 +101,7 @@ void StampSound::send (int status, int channel, int data1, int data2)
                                                      juce::jlimit (0, 127, data1), juce::jlimit (0, 127, data2)));
 }
 
-void StampSound::noteOff (int note, int channel)
+void StampSound::releaseAuditionNote (int note, int channel)
 {
     // A channel or note that was never sent is not ended on a neighbour.
     if (channel < 1 || channel > 16 || note < 0 || note > 127)
@@ -128,12 +124,13 @@ void StampSound::sendExpressionDefaults (int channel)
             juce::jlimit (1, 16, channel), level (manual ? d.manualPressure : d.lastPressure)));
 }
 
-int StampSound::bendFor (double semitones) const noexcept
+int StampSound::bendFor (double semitones, bool playAlong) const noexcept
 {
     auto* host = chordBuild.ctx.host ();
-    if (host == nullptr || host->outputMode () == OutputMode::monoBend || ! std::isfinite (semitones))
+    // One pitch wheel for the whole output: the play-along's notes would bend one another.
+    if (! std::isfinite (semitones) || (playAlong && host != nullptr && host->outputMode () == OutputMode::monoBend))
         return centreBend;
-    const double range = clampBendRange (host->inputBendRange ());
+    const double range = host != nullptr ? clampBendRange (host->mpeBendRange ()) : 48.0;
     return juce::jlimit (0, 16383,
                          centreBend + (int) std::lround (juce::jlimit (-1.0e6, 1.0e6, semitones) * 8192.0 / range));
 }
@@ -186,19 +183,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
     for (const int p : pitches)
         add (p);
 
-    ArpSettings settings;
-    settings.stepBeats = ChordPaletteState::chordArpStepBeats (chords.chordArpRate);
-    settings.noteType = juce::jlimit (0, 2, chords.chordArpFeel);
-    settings.gate = juce::jlimit (0.05, 1.0, std::isfinite (chords.chordArpGate) ? chords.chordArpGate : 0.8);
-    settings.pattern = juce::jlimit (0, 5, chords.chordArpPattern);
-    settings.octaves = juce::jlimit (1, 4, chords.chordArpOctaves);
-    settings.exprMode = 0;
-    settings.glide = 0.35;
-    settings.velocityMode = 0;
-    settings.swing = 0.0;
-    settings.seed = 42;
-
-    for (const auto& n : buildArpeggio (source, settings))
+    for (const auto& n : arpeggiateChordNotes (chordBuild, source, 0))
         out.push_back ({n.nn, n.start, n.len});
 
     // A bass outside the arpeggio holds under the whole chord.
@@ -208,7 +193,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
     return out;
 }
 
-void StampSound::reaudition ()
+void StampSound::reauditionChord ()
 {
     RollSoundHost* host = chordBuild.ctx.host ();
     if (host == nullptr || chordBuild.ctx.view.currentTool != 5)
@@ -295,7 +280,7 @@ bool StampSound::updateChordGhost ()
     chords.chordPaletteChanged = false;
     if (! replay)
         return false;
-    reaudition ();
+    reauditionChord ();
     return true;
 }
 
@@ -315,7 +300,7 @@ void StampSound::selectionChangeAudition ()
         return;
     }
     if (! updateChordGhost ())
-        reaudition ();
+        reauditionChord ();
 }
 
 void StampSound::scheduleAuditionRelease (int generation, int delayMs)
@@ -379,12 +364,13 @@ void StampSound::startBlockChord (int root)
 void StampSound::releaseAuditionNotes ()
 {
     for (size_t i = 0; i < auditionNotes.size (); ++i)
-        noteOff (auditionNotes[i], i < auditionChannels.size () ? auditionChannels[i] : 16);
+        releaseAuditionNote (auditionNotes[i], i < auditionChannels.size () ? auditionChannels[i] : 16);
     auditionNotes.clear ();
     auditionChannels.clear ();
     auditionGhostIndices.clear ();
     auditionBends.clear ();
     auditionSounding = false;
+    auditionRootNote = -1;
     chordBassNote = chordBassChannel = -1;
     stampArpNotes.clear ();
     stampArpIndex = stampArpChannel = -1;
@@ -491,7 +477,7 @@ void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
             break;
         if (std::find (auditionNotes.begin (), auditionNotes.end (), n.nn) != auditionNotes.end ())
             continue;
-        const int bend = bendFor (n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0));
+        const int bend = bendFor (n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0), false);
         send (0xE0, channel, bend & 127, bend >> 7);
         sendExpressionDefaults (channel);
         send (0x90, channel, n.nn, 80);
@@ -501,7 +487,7 @@ void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
     }
 }
 
-void StampSound::runChordPreview ()
+void StampSound::chordPreviewTick ()
 {
     auto* host = chordBuild.ctx.host ();
     if (! chordPreviewPlaying && ! chordAuditionManual)
@@ -542,7 +528,7 @@ void StampSound::runChordPreview ()
     }
 }
 
-void StampSound::runGhostAudition (double beat)
+void StampSound::playAlongChordOnNote (double beat)
 {
     const auto hash = ghostHash (hoverGhost);
     if (hash != auditionGhostHash || auditionGhostIndices.size () != auditionNotes.size ())
@@ -552,7 +538,7 @@ void StampSound::runGhostAudition (double beat)
     }
     auto contains = [beat] (const NoteData& n) { return beat >= n.start && beat < n.start + n.len; };
     auto bendAt = [&] (const NoteData& n)
-    { return bendFor (n.pitchOffsetAtBeat (beat) + (std::isfinite (n.mp) ? n.mp : 0.0)); };
+    { return bendFor (n.pitchOffsetAtBeat (beat) + (std::isfinite (n.mp) ? n.mp : 0.0), true); };
     for (size_t k = auditionNotes.size (); k-- > 0;)
     {
         const int index = auditionGhostIndices[k];
@@ -566,7 +552,7 @@ void StampSound::runGhostAudition (double beat)
             }
             continue;
         }
-        noteOff (auditionNotes[k], auditionChannels[k]);
+        releaseAuditionNote (auditionNotes[k], auditionChannels[k]);
         for (auto* list : {&auditionNotes, &auditionChannels, &auditionGhostIndices, &auditionBends})
             list->erase (list->begin () + (std::ptrdiff_t) k);
     }
@@ -602,22 +588,17 @@ void StampSound::runPlaybackAudition ()
     if (! auditionArmed || host == nullptr)
         return;
     const bool own = host->isTransportRunning () && ! host->isNotePreviewPlaying ();
+    // Armed, it waits for the song however long it takes and through every stop: only the next
+    // Space, the audition key or a Space hold let it go.
     if (! (chordBuild.ctx.view.isPlaying.load () || own || host->isHostPlaying ()))
-    {
-        // Armed by Space: the play-along ends with the playback it waited for, or when none came.
-        if (! spaceAuditionArmed && ! keys.countInActive
-            && (playAlongSeenPlaying || msCounter () - playAlongArmedMs > playAlongWaitMs))
-            auditionArmed = false;
         return;
-    }
-    playAlongSeenPlaying = true;
     const double beat =
         host->isTransportRunning () ? host->ownTransportBeat () : chordBuild.ctx.view.playheadBeat.load ();
     // With a build target the chord built on it plays along as the tuning lays it (not the target).
     if (const auto* target = chordBuildTarget (chordBuild))
     {
         hoverGhost = tuneChordNotes (chordBuild, buildChordGhost (chordBuild, *target), target);
-        return runGhostAudition (beat);
+        return playAlongChordOnNote (beat);
     }
 
     const auto& geo = chordBuild.ctx.view.geometry;
@@ -657,6 +638,8 @@ void StampSound::runArpAudition (double beat, double start, bool inside, int roo
         endArpNote ();
         if (index >= 0)
         {
+            // The first step finds the channel as something else left its wheel.
+            send (0xE0, highestChannel, centreBend & 127, centreBend >> 7);
             sendExpressionDefaults (highestChannel);
             const int note = juce::jlimit (0, 127, stampArpNotes[(size_t) index].note);
             send (0x90, highestChannel, note, 100);
@@ -675,7 +658,7 @@ void StampSound::endArpNote ()
     for (size_t k = auditionChannels.size (); k-- > 0;)
         if (auditionChannels[k] == stampArpChannel && k < auditionNotes.size ())
         {
-            noteOff (auditionNotes[k], stampArpChannel);
+            releaseAuditionNote (auditionNotes[k], stampArpChannel);
             auditionNotes.erase (auditionNotes.begin () + (std::ptrdiff_t) k);
             auditionChannels.erase (auditionChannels.begin () + (std::ptrdiff_t) k);
         }
@@ -685,9 +668,46 @@ void StampSound::endArpNote ()
 void StampSound::armPlayAlong ()
 {
     auditionArmed = true;
-    playAlongArmedMs = msCounter ();
-    playAlongSeenPlaying = false;
     tick.restart ();
+}
+
+bool StampSound::playAlongChordSounds () const noexcept
+{
+    return auditionArmed && auditionSounding && auditionRootNote >= 0 && ! auditionNotes.empty ()
+           && ! chordAuditionManual && stampArpNotes.empty ();
+}
+
+void StampSound::revoicePlayAlong ()
+{
+    if (! playAlongChordSounds ())
+        return;
+    releaseAuditionNotes ();
+    const int root = pointerRoot (chordBuild, chordMouseY);
+    if (root < 0 || root > 127)
+        return;
+    int bass = -1;
+    const auto notes = chordNotes (root, bass);
+    int channel = lowestChannel;
+    auto voice = [this, &channel] (int note)
+    {
+        send (0xE0, channel, centreBend & 127, centreBend >> 7);
+        sendExpressionDefaults (channel);
+        send (0x90, channel, note, 100);
+        auditionNotes.push_back (note);
+        auditionChannels.push_back (channel);
+        ++channel;
+    };
+    for (const int note : notes)
+        if (channel <= highestChannel)
+            voice (note);
+    if (bass >= 0 && channel <= highestChannel)
+    {
+        chordBassNote = bass;
+        chordBassChannel = channel;
+        voice (bass);
+    }
+    auditionRootNote = root;
+    auditionSounding = ! auditionNotes.empty ();
 }
 
 double StampSound::snapBeat (double beat) const noexcept
@@ -721,7 +741,7 @@ void StampSound::step ()
             spaceAuditionArmed = false;
     }
 
-    runChordPreview ();
+    chordPreviewTick ();
     runPlaybackAudition ();
 
     if (! auditionNotes.empty () && ! auditionArmed && ! auditionSounding)

@@ -13,7 +13,6 @@ namespace quirkstave
 {
 
 class RollGestures;
-class RollKeys;
 class RollTick;
 class StampSoundCalls;
 struct ChordBuildParts;
@@ -26,11 +25,10 @@ class StampSound
 {
 public:
     /** chordBuild gives the pointer context, the palette's chord settings and the note design;
-        the tick is restarted while something sounds; the gestures and the keys say whether a
-        preview may sound now. */
-    StampSound (ChordBuildParts& chord, RollTick& t, const RollGestures& g, const RollKeys& k,
-                StampSoundCalls& c) noexcept
-        : chordBuild (chord), tick (t), gestures (g), keys (k), calls (c)
+        the tick is restarted while something sounds; the gestures say whether a preview may
+        sound now. */
+    StampSound (ChordBuildParts& chord, RollTick& t, const RollGestures& g, StampSoundCalls& c) noexcept
+        : chordBuild (chord), tick (t), gestures (g), calls (c)
     {
     }
 
@@ -93,12 +91,14 @@ public:
     };
     std::vector<ArpNote> stampArpNotes;
     int stampArpIndex = -1, stampArpChannel = -1;
-    /** Space with the Stamp tool arms the play-along: the chord under the pointer sounds when the
-        transport reaches it. It lets go once the transport stops, or when none started within
-        a few seconds of the press. */
+    /** Space with the Stamp tool arms the play-along: the chord under the pointer sounds whenever
+        the transport reaches it, until the next Space, the audition key or a Space hold. */
     void armPlayAlong ();
-    juce::uint32 playAlongArmedMs = 0;
-    bool playAlongSeenPlaying = false;
+    /** The play-along's block chord at the pointer sounds (not an arpeggio, not on a target). */
+    bool playAlongChordSounds () const noexcept;
+    /** A wheel step under a sounding play-along chord: its notes end and the palette's chord at
+        the pointer's row sounds at once, held on channels 2 up, the bass after it. */
+    void revoicePlayAlong ();
 
     float chordMouseX = -1.0f, chordMouseY = -1.0f;
     /** Space pressed with the Stamp tool, waiting to see whether it is held (ms counter). */
@@ -121,7 +121,7 @@ public:
 
     /** After a palette change, with the preview switch on: the chord at the pointer sounds for a
         moment (a held audition key restarts its own audition instead). */
-    void reaudition ();
+    void reauditionChord ();
     /** Follows the chord built on the build target (every tick with the Stamp tool, and before a
         selection change or a palette change plays it): when that chord changed since it was last
         seen, or the palette asked for it, it sounds again. A target that just appeared is only
@@ -162,20 +162,20 @@ private:
     ChordBuildParts& chordBuild;
     RollTick& tick;
     const RollGestures& gestures;
-    const RollKeys& keys;
     StampSoundCalls& calls;
 
     void send (int status, int channel, int data1, int data2);
-    void noteOff (int note, int channel);
+    void releaseAuditionNote (int note, int channel);
     float pointerYNow () const;
     /** The row a chord at the pointer is built on. */
     int placementRoot () const;
     void sendExpressionDefaults (int channel);
-    int bendFor (double semitones) const noexcept;
-    void runChordPreview ();
+    /** A note's bend on the MPE range; the play-along's stays centred on a single pitch wheel. */
+    int bendFor (double semitones, bool playAlong) const noexcept;
+    void chordPreviewTick ();
     void runPlaybackAudition ();
     void startBlockChord (int root);
-    void runGhostAudition (double beat);
+    void playAlongChordOnNote (double beat);
     void runArpAudition (double beat, double start, bool inside, int root);
     void endArpNote ();
     bool anyActive () const noexcept;

@@ -17,9 +17,9 @@ struct CustomChord
     bool allowInversions = true;
 };
 
-/** A chord spans at most this many notes, each within this many semitones of the root, so that
-    root + interval stays a pitch. */
-constexpr int maxCustomChordIntervals = 25;
+/** A file's chord keeps every interval it lists, each within this many semitones of the root so
+    that root + interval stays a pitch; only a runaway list, far past any chord, is cut short. */
+constexpr int maxCustomChordIntervals = 4096;
 constexpr int maxCustomChordInterval = 127;
 
 /** The chords of a parsed file, or false (chords untouched) when it holds no list. */

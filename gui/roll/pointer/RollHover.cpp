@@ -130,7 +130,7 @@ juce::String RollGestures::toolStatusText (int tool) const
             return "(" + k + ") Brush  |  Click+Drag: Paint pitch curve  |  +RClick: Lock to note  |  Ctrl+Q: Simplify";
         case 5:
             return "(" + k + ") Stamp  |  Click: Place  |  "
-                   + RollStampPalette::auditionKeyText (RollStampPalette::auditionKeyPress ())
+                   + RollStampPalette::stampAuditionKeyText (RollStampPalette::stampAuditionKeyPress ())
                    + " / Hold Space: Preview active chord  |  Scroll: Type [" + stampChordName (peers)
                    + "]  |  Shift: Inv" + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
         case 6:
@@ -180,7 +180,7 @@ juce::String RollGestures::toolIconHint (int tool) const
             return "(" + k + ") Brush  |  Click+Drag: Paint  |  +RClick: Note lock  |  Ctrl+Q: Reduce pts";
         case 5:
             return "(" + k + ") Stamp [" + stampChordName (peers) + "]  |  "
-                   + RollStampPalette::auditionKeyText (RollStampPalette::auditionKeyPress ())
+                   + RollStampPalette::stampAuditionKeyText (RollStampPalette::stampAuditionKeyPress ())
                    + " / Hold Space: Preview active chord  |  Scroll: Chord  |  Ctrl+Scroll: Family  "
                      "|  "
                      "Shift+Scroll: Inversion";

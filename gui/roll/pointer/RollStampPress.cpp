@@ -93,7 +93,7 @@ void RollClicks::stampPress (const Press& press)
         {
             // A new target only sounds here; a switch from another target sounds through the ghost.
             if (! parts.stampSound.updateChordGhost ())
-                parts.stampSound.reaudition (); // the chord built on the note
+                parts.stampSound.reauditionChord (); // the chord built on the note
         }
         parts.stampSound.selectionChanged (view.selectedNoteIds); // sounded here, not again at the tick
         armMove (copy, press, false);

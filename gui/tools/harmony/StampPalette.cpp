@@ -139,7 +139,7 @@ int StampPalette::countPaletteRows (const std::vector<float>& widths, float gap)
     return rows;
 }
 
-float StampPalette::createButtonWidth ()
+float StampPalette::chordPaletteCreateButtonWidth ()
 {
     return textWidth (appBoldFont (12.0f), "+ Create") + 14.0f;
 }
@@ -149,7 +149,7 @@ const std::vector<ChordType>& StampPalette::familyChords (int family) const
     return chordFamilyTable (family, custom);
 }
 
-int StampPalette::maxChordRows () const
+int StampPalette::chordPaletteMaxChordRows () const
 {
     const float gap = 5.0f * currentUiScale ();
     int most = 1;
@@ -162,7 +162,7 @@ int StampPalette::maxChordRows () const
             for (const auto& chord : familyChords (family))
                 widths.push_back (textWidth (appBoldFont (13.0f), chord.name) + 18.0f);
 
-        widths.push_back (createButtonWidth ());
+        widths.push_back (chordPaletteCreateButtonWidth ());
         most = std::max (most, countPaletteRows (widths, gap));
     }
 
@@ -192,7 +192,8 @@ int StampPalette::heightFor (int rollHeight, float top) const
     for (int family = 0; family < chordFamilyCount; ++family)
         widths.push_back (textWidth (appBoldFont (13.0f), chordFamilyName (family)) + 16.0f);
 
-    float h = 222.0f + 26.0f * (float) countPaletteRows (widths, 5.0f * s) + 30.0f * (float) maxChordRows ();
+    float h =
+        222.0f + 26.0f * (float) countPaletteRows (widths, 5.0f * s) + 30.0f * (float) chordPaletteMaxChordRows ();
 
     if (state.chordArpOn && state.chordBassOn)
         h += 28.0f;
@@ -352,13 +353,13 @@ StampPalette::Layout StampPalette::layOut () const
         for (const auto& chord : familyChords (state.chordFamilyIndex))
             widths.push_back (textWidth (appBoldFont (13.0f), chord.name) + 18.0f);
 
-    widths.push_back (createButtonWidth ());
+    widths.push_back (chordPaletteCreateButtonWidth ());
     int chordRows = 1;
     L.chords = flow (widths, inner, L.chordLabelY + 18.0f * s, 26.0f * s, 5.0f * s, 30.0f * s, s, chordRows);
     L.createPill = L.chords.back ();
     L.chords.pop_back ();
     const float lastChordTop = L.chordLabelY + 18.0f * s + 30.0f * s * (float) (chordRows - 1);
-    L.inversionLabelY = lastChordTop + 26.0f * s + p + 30.0f * s * (float) (maxChordRows () - chordRows);
+    L.inversionLabelY = lastChordTop + 26.0f * s + p + 30.0f * s * (float) (chordPaletteMaxChordRows () - chordRows);
     const int inversions = std::min (3, std::max (1, toneCount ()) - 1) + 1;
     L.inversions = row (inversionLabels, inversions, state.chordInversion, inner, L.inversionLabelY + 20.0f * s,
                         24.0f * s, 12.0f, 14.0f * s, 5.0f * s);
@@ -1165,8 +1166,8 @@ void StampPalette::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
         onChordWheel (e.mods, wheel);
 }
 
-void StampPalette::drawSpeakerIcon (juce::Graphics& g, juce::Rectangle<float> square, bool on, bool hovered,
-                                    juce::Colour accent)
+void StampPalette::drawPreviewSpeakerIcon (juce::Graphics& g, juce::Rectangle<float> square, bool on, bool hovered,
+                                           juce::Colour accent)
 {
     const float u = square.getWidth () / 18.0f;
     const auto at = [&square, u] (float x, float y)
@@ -1263,7 +1264,7 @@ void StampPalette::paintCollapsed (juce::Graphics& g, const Layout& L, juce::Col
 
     g.setColour (juce::Colour (0xFF2A3442));
     g.fillRect (juce::Rectangle<float> (L.crumbDividerX, H / 2.0f - 8.0f * s, 1.0f, 16.0f * s));
-    drawSpeakerIcon (g, L.speaker, state.chordPreviewOn, L.speaker.contains (hover), accent);
+    drawPreviewSpeakerIcon (g, L.speaker, state.chordPreviewOn, L.speaker.contains (hover), accent);
     paintCollapseButton (g, L.collapseButton, true);
 }
 
@@ -1345,7 +1346,7 @@ void StampPalette::paintArpRows (juce::Graphics& g, const Layout& L)
                 juce::Justification::centredLeft, false);
 }
 
-void StampPalette::paintFooter (juce::Graphics& g, const Layout& L, juce::Colour accent)
+void StampPalette::drawChordPreviewToggle (juce::Graphics& g, const Layout& L, juce::Colour accent)
 {
     const float s = currentUiScale (), inner = 18.0f * s;
     g.setColour (juce::Colour (0xFF252530).withAlpha (0.5f));
@@ -1381,10 +1382,15 @@ void StampPalette::paintFooter (juce::Graphics& g, const Layout& L, juce::Colour
                     juce::Justification::centredRight, false);
     }
 
-    drawSpeakerIcon (g, L.speaker, state.chordPreviewOn, hovered, accent);
+    drawPreviewSpeakerIcon (g, L.speaker, state.chordPreviewOn, hovered, accent);
 }
 
 void StampPalette::paint (juce::Graphics& g)
+{
+    drawChordsPalette (g);
+}
+
+void StampPalette::drawChordsPalette (juce::Graphics& g)
 {
     const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
@@ -1487,7 +1493,7 @@ void StampPalette::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF252530).withAlpha (0.5f));
     g.fillRect (juce::Rectangle<float> (inner, L.dividerY, innerWidth, 1.0f * s));
     paintArpRows (g, L);
-    paintFooter (g, L, accent);
+    drawChordPreviewToggle (g, L, accent);
 }
 
 } // namespace quirkstave

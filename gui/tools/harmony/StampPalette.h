@@ -107,8 +107,8 @@ public:
     static float pad ();
     /** The number of rows pill widths wrap into at 348 x the scale. */
     static int countPaletteRows (const std::vector<float>& widths, float gap);
-    static float createButtonWidth ();
-    int maxChordRows () const;
+    static float chordPaletteCreateButtonWidth ();
+    int chordPaletteMaxChordRows () const;
 
     /** The tones of the current chord. */
     int toneCount () const;
@@ -143,8 +143,8 @@ public:
     std::vector<juce::Rectangle<float>> cardRects (const Layout&) const;
 
     /** The speaker glyph of the preview switch in a square. */
-    static void drawSpeakerIcon (juce::Graphics&, juce::Rectangle<float> square, bool on, bool hovered,
-                                 juce::Colour accent);
+    static void drawPreviewSpeakerIcon (juce::Graphics&, juce::Rectangle<float> square, bool on, bool hovered,
+                                        juce::Colour accent);
     /** What the roll's hint line says over the preview switch. */
     juce::String previewSwitchHint () const;
 
@@ -156,6 +156,8 @@ public:
     juce::TextEditor* searchField () const noexcept { return search.get (); }
 
     void paint (juce::Graphics&) override;
+    /** The palette: its bar or its open body with the chords, the arpeggio rows and the footer. Message thread. */
+    void drawChordsPalette (juce::Graphics&);
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -183,7 +185,7 @@ private:
     void openPatternMenu (int stampIndex);
     void syncSearchField ();
     void paintArpRows (juce::Graphics&, const Layout&);
-    void paintFooter (juce::Graphics&, const Layout&, juce::Colour accent);
+    void drawChordPreviewToggle (juce::Graphics&, const Layout&, juce::Colour accent);
     void paintCollapseButton (juce::Graphics&, juce::Rectangle<float>, bool expand);
 
     bool dragging = false, gateDragging = false, hintShown = false;

@@ -93,6 +93,19 @@ struct StampFixture : test::RollFixture
         std::sort (pitches.begin (), pitches.end ());
         return pitches;
     }
+    /** A press on one of the shown palette's controls. */
+    void clickPalette (juce::Rectangle<float> StampPalette::Layout::*control);
+    /** A note at 60 from beat 0 to 4, selected alone: the Stamp's build target. */
+    int targetANoteAt60 ()
+    {
+        const int id = sequence.addNote (noteOf (60, 0.0, 4.0));
+        roll.syncFromModel ();
+        roll.stampPalette.sync ();
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
+        roll.stampPalette.sync ();
+        return id;
+    }
     static juce::StringArray onlyNotes (const juce::StringArray& lines)
     {
         juce::StringArray notes;
@@ -167,12 +180,7 @@ TEST_F (StampFixture, GhostNotesSoundAfreshWhenTheirListChanges)
 
     // The play-along sounds the chord built on the selected note; a target moved up a tone
     // builds new ghost notes, which sound afresh.
-    const int id = sequence.addNote (noteOf (60, 0.0, 4.0));
-    roll.syncFromModel ();
-    roll.stampPalette.sync ();
-    roll.rollView.selectedNoteIds = {id};
-    roll.rollView.focusedNoteId = id;
-    roll.stampPalette.sync ();
+    const int id = targetANoteAt60 ();
     ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
     sound.auditionArmed = true;
     playAt (1.0);
@@ -231,6 +239,12 @@ int countNotes (const std::vector<juce::MidiMessage>& messages, bool on)
         n += (on ? m.isNoteOn () : m.isNoteOff ()) ? 1 : 0;
     return n;
 }
+void StampFixture::clickPalette (juce::Rectangle<float> StampPalette::Layout::*control)
+{
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, (palette->layOut ().*control).getCentre ()));
+}
 } // namespace
 
 TEST_F (StampFixture, TheArpeggioShapesThePlacedChordAndItsBass)
@@ -266,6 +280,7 @@ TEST_F (StampFixture, SpaceArmsThePlayAlongAndWithTheArpeggioOnItSoundsItsStepsO
     ASSERT_EQ (roll.chordPaletteState.chordArpRate, 3) << "eighths";
     host.guiMidi.clear ();
 
+    roll.keyDispatch.msCounter = [this] { return (juce::int64) now; };
     ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (sound.auditionArmed) << "the Space that starts playback arms the play-along";
     // The chord at the pointer spans beats 8 to 12; its arpeggio steps each half a beat, 0.4 long.
@@ -276,8 +291,14 @@ TEST_F (StampFixture, SpaceArmsThePlayAlongAndWithTheArpeggioOnItSoundsItsStepsO
                "note_on 15 67 100 | note_off 15 67 0")
         << "one step at a time, never the block chord";
 
-    // Once the playback it started stops, the play-along lets go and the tick may rest.
+    // A stop that was no Space leaves it armed for the next start; the next Space lets it go and
+    // the tick may rest.
     roll.rollView.isPlaying = false;
+    sound.step ();
+    EXPECT_TRUE (sound.auditionArmed);
+    EXPECT_TRUE (sound.keepsTickRunning ());
+    now += 1000;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     sound.step ();
     EXPECT_FALSE (sound.auditionArmed);
     EXPECT_FALSE (sound.keepsTickRunning ());
@@ -354,9 +375,9 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     palette->mouseDown (pressAt (*palette, palette->layOut ().resetButton.getCentre ()));
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
     EXPECT_EQ (roll.notices.detail (), "Back to the default.");
-    EXPECT_EQ (
-        RollStampPalette::auditionKeyText (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
-        "Alt+F5");
+    EXPECT_EQ (RollStampPalette::stampAuditionKeyText (
+                   juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
+               "Alt+F5");
 
     // A press on the roll outside the field ends the wait too; the next key is no pick.
     palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
@@ -1042,12 +1063,7 @@ TEST_F (StampFixture, OnAnEqualDivisionTheChordSoundsAndShowsWhereTheTuningPutsI
 TEST_F (StampFixture, ThePlayAlongOnABuildTargetSoundsItsChordOnTheTuning)
 {
     test::chooseTuning (roll, "5-Limit Major");
-    const int id = sequence.addNote (noteOf (60, 0.0, 4.0));
-    roll.syncFromModel ();
-    roll.stampPalette.sync ();
-    roll.rollView.selectedNoteIds = {id};
-    roll.rollView.focusedNoteId = id;
-    roll.stampPalette.sync ();
+    targetANoteAt60 ();
     ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
 
     sound.auditionArmed = true;
@@ -1540,4 +1556,130 @@ TEST_F (StampFixture, TheChordAtThePointerComesBackWhenAMoveABoxOrAnEraseEnds)
     EXPECT_TRUE (thirdShownAbove (root, 10.0)) << "the ghost is back once the erase ends";
     EXPECT_TRUE (majorAt (root));
     EXPECT_EQ (sequence.getNotesCopy ().size (), 2u) << "the sweep met no note";
+}
+
+TEST_F (StampFixture, ThePlayAlongStaysArmedWhenTheSongStopsOtherwiseUntilTheNextSpace)
+{
+    roll.stampPalette.sync ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_TRUE (sound.auditionArmed);
+    playAt (8.5);
+    ASSERT_TRUE (sound.auditionSounding);
+
+    // The song stopped by something other than Space (the header's stop, the host): still armed.
+    roll.rollView.isPlaying = false;
+    sound.step ();
+    EXPECT_TRUE (sound.auditionArmed) << "only the next Space, the audition key or a Space hold disarm it";
+    // The song started again plays the chord along: out of its span it ends, back in it sounds.
+    host.guiMidi.clear ();
+    playAt (12.5);
+    playAt (8.5);
+    const auto notes = onlyNotes (decodedByMido ("stamp-playalong-restart")).joinIntoString (" | ");
+    EXPECT_TRUE (notes.contains ("note_off 15 60 0")) << notes;
+    EXPECT_TRUE (notes.contains ("note_on 15 60 100")) << notes;
+}
+
+TEST_F (StampFixture, ThePlayAlongArmedLongBeforeTheSongComesStillPlaysAlong)
+{
+    roll.stampPalette.sync ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_TRUE (sound.auditionArmed);
+    roll.rollView.isPlaying = false;
+    now += 4000;
+    sound.step ();
+    EXPECT_TRUE (sound.auditionArmed) << "four seconds without playback: no wait limit";
+    playAt (8.5);
+    EXPECT_TRUE (sound.auditionSounding);
+}
+
+TEST_F (StampFixture, EachArpeggioPlayAlongStepStartsWithACentredBend)
+{
+    roll.stampPalette.sync ();
+    clickPalette (&StampPalette::Layout::arpPill);
+    ASSERT_TRUE (roll.chordPaletteState.chordArpOn);
+    host.guiMidi.clear ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    playAt (8.0);
+    const auto lines = decodedByMido ("stamp-arpeggio-bend");
+    const int first = lines.indexOf ("note_on 15 60 100");
+    ASSERT_GT (first, 0) << lines.joinIntoString (" | ");
+    EXPECT_EQ (lines[first - 1], "bend 15 8192") << lines.joinIntoString (" | ");
+}
+
+TEST_F (StampFixture, AuditionBendsUseTheMpeRangeAndOnlyThePlayAlongCentresInPitchWheelMode)
+{
+    test::chooseTuning (roll, "5-Limit Major");
+    targetANoteAt60 ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+
+    // The processor's MPE range is 24; the input's recording range (12) is another setting.
+    host.bendRange = 12;
+    host.outputBendRange = 24;
+    sound.auditionArmed = true;
+    playAt (1.0);
+    // The just third lies 13.7 cents low: 8192 + 8192 / 24 x -0.137.
+    auto lines = decodedByMido ("stamp-target-range");
+    EXPECT_TRUE (lines.contains ("bend 15 8145")) << lines.joinIntoString (" | ");
+
+    // Pitch Wheel output: the key-held plain-MIDI audition still bends each note by its own offset.
+    sound.releaseAuditionNotes ();
+    sound.auditionArmed = false;
+    roll.rollView.isPlaying = false;
+    host.output = OutputMode::monoBend;
+    host.bendRange = 48;
+    host.outputBendRange = 48;
+    host.guiMidi.clear ();
+    sound.auditionCurrentChord (true);
+    lines = decodedByMido ("stamp-target-pitchwheel");
+    EXPECT_TRUE (lines.contains ("bend 2 8169")) << lines.joinIntoString (" | ");
+}
+
+TEST_F (StampFixture, AWheelStepRevoicesTheSoundingPlayAlongChordAtOnce)
+{
+    roll.stampPalette.sync ();
+    sound.auditionArmed = true;
+    playAt (8.5);
+    ASSERT_EQ (sound.auditionNotes, std::vector<int> ({60, 64, 67}));
+    host.guiMidi.clear ();
+    // One wheel step: Major to Minor.
+    roll.stampPalette.chordWheel ({}, juce::MouseWheelDetails{0.0f, 1.0f, false, false, false});
+    ASSERT_EQ (roll.chordPaletteState.chordTypeIndex, 1);
+    const auto lines = decodedByMido ("stamp-wheel-revoice");
+    EXPECT_TRUE (lines.contains ("note_off 15 60 0")) << lines.joinIntoString (" | ");
+    EXPECT_TRUE (lines.contains ("note_on 2 60 100") && lines.contains ("note_on 3 63 100")
+                 && lines.contains ("note_on 4 67 100"))
+        << "held at velocity 100 on channels 2 up, as the play-along holds them: " << lines.joinIntoString (" | ");
+}
+
+TEST_F (StampFixture, ABoxSelectionUnderWayMakesNoBuildTarget)
+{
+    roll.stampPalette.sync ();
+    const auto& g = roll.getGeometry ();
+    const auto at = [&] (int pitch, double beat)
+    { return juce::Point<float> (g.beatToX (beat) + 3.0f, g.noteNumberToY (pitch) + g.pixelsPerRow () / 2.0f); };
+    const int a = sequence.addNote (noteOf (60, 1.0, 1.0));
+    roll.syncFromModel ();
+    test::PointerDriver pointer (roll);
+    const juce::ModifierKeys box (juce::ModifierKeys::ctrlModifier);
+    pointer.press (at (62, 0.5), box);
+    pointer.dragAlong (at (58, 2.5), 4);
+    roll.timerCallback ();
+    paintOnce ();
+    const auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.count (a) > 0) << "the box has taken the note";
+    EXPECT_NE (palette->buildTargetId, a) << "no target while the box is still dragged";
+    pointer.release (at (58, 2.5));
+}
+
+TEST_F (StampFixture, ACustomChordSaveThatFailsSaysNothing)
+{
+    const auto file = settingsFolder ().getChildFile ("custom_chords.json");
+    file.deleteFile ();
+    ASSERT_TRUE (file.createDirectory ()) << "a folder where the file would go: the write fails";
+    roll.toolState.customChords = {CustomChord{"Mine", {0, 5, 9}, "Custom", true}};
+    roll.saveCustomChords ();
+    EXPECT_TRUE (roll.notices.toastText ().isEmpty ())
+        << "a failed save is not reported: " << roll.notices.toastText ();
+    file.deleteRecursively ();
 }

@@ -120,16 +120,28 @@ TEST (CustomChords, FileRoundTripLimitsAndFailures)
     EXPECT_FALSE (back[0].allowInversions);
     EXPECT_EQ (customChordTypes (back)[0].name, "Mine");
 
-    juce::String many = "[{\"intervals\":[";
-    for (int i = 0; i < 40; ++i)
-        many << (i ? "," : "") << i;
-    many << "]}]";
-    file.replaceWithText (many);
+    juce::String runaway = "[{\"intervals\":[";
+    for (int i = 0; i < maxCustomChordIntervals + 10; ++i)
+        runaway << (i ? "," : "") << i % 12;
+    runaway << "]}]";
+    file.replaceWithText (runaway);
     ASSERT_TRUE (loadCustomChordsFile (file, back));
-    EXPECT_EQ ((int) back[0].intervals.size (), maxCustomChordIntervals);
+    EXPECT_EQ ((int) back[0].intervals.size (), maxCustomChordIntervals) << "only a runaway list is cut short";
 
     const auto blocked = folder.getChildFile ("is-a-folder");
     ASSERT_TRUE (blocked.createDirectory ());
     EXPECT_TRUE (saveCustomChordsFile (blocked, chords).failed ()) << "a failed write is reported";
     folder.deleteRecursively ();
+}
+
+TEST (CustomChords, AFileChordKeepsEveryIntervalItLists)
+{
+    juce::String many = "[{\"intervals\":[";
+    for (int i = 0; i < 40; ++i)
+        many << (i ? "," : "") << i;
+    many << "]}]";
+    std::vector<CustomChord> back;
+    ASSERT_TRUE (readCustomChords (juce::JSON::parse (many), back));
+    ASSERT_EQ (back.size (), 1u);
+    EXPECT_EQ ((int) back[0].intervals.size (), 40) << "read as listed: not sorted, de-duplicated or limited";
 }
