@@ -712,3 +712,19 @@ TEST_F (SnapFixture, AnIdleRollFollowingTheMasterStillPollsIt)
     ASSERT_TRUE (snap.loadedPreset.has_value ());
     EXPECT_NEAR (snap.loadedPreset->keyPitches[60], 60.3, 1e-6);
 }
+
+// A scale whose tuning file cannot be written selects nothing and says nothing.
+TEST_F (SnapFixture, AnImportWhoseSaveFailsSaysNothing)
+{
+    // A file where the tunings folder should be: nothing can be saved there.
+    const auto folder = tuningsFolder ();
+    ASSERT_TRUE (folder.deleteRecursively ());
+    ASSERT_TRUE (folder.replaceWithText ("x"));
+    auto file = home.path ().getChildFile ("five.scl");
+    file.replaceWithText ("Five\n 5\n9/8\n5/4\n3/2\n5/3\n2/1\n");
+    const auto before = roll.notices.toastText ();
+    tuningsnap::importScalaOrKeyboardMap (snap, file);
+    EXPECT_EQ (roll.notices.toastText (), before);
+    EXPECT_FALSE (roll.getTuneSnap ().on);
+    folder.deleteFile ();
+}
