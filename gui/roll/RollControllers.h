@@ -433,6 +433,7 @@ private:
         std::pair<int, int> chordOctavePair (int root, int chordNotes) const override;
         void updateStrikeLabels () override;
         void pollMtsTuning () override;
+        bool followsMtsMaster () const override;
         void repaintNoteAreaColumn (float x) override;
         RollIconArt& iconArt () noexcept override;
         void rebuildPencilCursor () override;

@@ -291,12 +291,14 @@ bool RollTick::step ()
     // Scan layers: the end of an analysis, and the tick keeps running while any layer analyses.
     const bool analysing = parts.scans.finishScans ();
 
-    // Idle: nothing moves, so the tick stops until something starts it again.
-    return analysing || parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
-           || gestures.holdPending () || parts.clicks.timedPressPending () || parts.stampSound.keepsTickRunning ()
-           || linkMessageAlpha > 0.0f || ! calls.bottomPanelSettled () || parts.toolWindows.isExpressionPanelVisible ()
-           || headerTipWaiting || parts.scans.tempoChangedAt > 0.0 || parts.perform.strokeStartRequest
-           || parts.strikeLabels.active () || hostMeterWaits || parts.audition.heldReleaseTime > 0.0;
+    // Idle: nothing moves, so the tick stops until something starts it again. A master followed
+    // may retune at any time, so its poll keeps the tick going.
+    return analysing || calls.followsMtsMaster () || parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0
+           || heldInputNotes[1] != 0 || gestures.holdPending () || parts.clicks.timedPressPending ()
+           || parts.stampSound.keepsTickRunning () || linkMessageAlpha > 0.0f || ! calls.bottomPanelSettled ()
+           || parts.toolWindows.isExpressionPanelVisible () || headerTipWaiting || parts.scans.tempoChangedAt > 0.0
+           || parts.perform.strokeStartRequest || parts.strikeLabels.active () || hostMeterWaits
+           || parts.audition.heldReleaseTime > 0.0;
 }
 
 void startExpressionPanelFold (RollTick& tick)

@@ -136,6 +136,8 @@ void RollTuningSnap::syncTuning ()
             preset.keyPitches.push_back (key + client->retuningSemitones (key));
     }
     parts.tick.mtsSignature = computeMtsSignature (client);
+    // The tick may sleep at rest; following the master wakes it for the poll.
+    parts.tick.restart ();
     if (preset.hasKeyTable ())
         loadedPreset = preset;
     else

@@ -55,6 +55,11 @@ void RollControllers::TuningStampTickSeams::pollMtsTuning ()
     roll.pollMtsTuning ();
 }
 
+bool RollControllers::TuningStampTickSeams::followsMtsMaster () const
+{
+    return roll.rollView.tuningSourceId == RollTuningSnap::mtsEspTuningIndex && roll.getTuneSnap ().on;
+}
+
 void RollControllers::TuningStampTickSeams::repaintNoteAreaColumn (float x)
 {
     roll.repaintNoteAreaColumn (x);

@@ -17,6 +17,8 @@ public:
     virtual void updateStrikeLabels () = 0;
     /** The MTS-ESP master's tuning is loaded again when it moved. */
     virtual void pollMtsTuning () = 0;
+    /** Tuning Snap is on and its tuning follows the MTS-ESP master: the tick keeps asking it. */
+    virtual bool followsMtsMaster () const = 0;
     /** Repaints a column 10 px wide around x over the note area. */
     virtual void repaintNoteAreaColumn (float x) = 0;
     /** The tool icons and cursors drawn in the skin's colours. */

@@ -646,12 +646,10 @@ void importScalaOrKeyboardMap (RollTuningSnap& snap, const juce::File& file)
         snap.parts.ctx.edits.showToast ("Not a readable Scala file: " + name, 3000);
         return;
     }
+    // A tuning that could not be saved is not found again: nothing is selected, nothing is said.
     juce::File written;
-    if (const auto saved = writeTuningFile (result, &written); saved.failed ())
-    {
-        snap.parts.ctx.edits.showToast (saved.getErrorMessage (), 3000);
+    if (writeTuningFile (result, &written).failed ())
         return;
-    }
     // Found again by the file it went to: another tuning may carry the same name.
     const auto builtIns = (int) builtInTuningPresets ().size ();
     const auto savedList = readTuningFile ();

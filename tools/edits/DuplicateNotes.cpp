@@ -100,10 +100,17 @@ std::vector<int> duplicateNotesToRemove (const std::vector<NoteData>& notes, con
                             [&] (size_t a, size_t b)
                             {
                                 const auto &x = notes[a], &y = notes[b];
-                                if (std::abs (x.start - y.start) <= slack && std::abs (x.len - y.len) <= slack
-                                    && soundsAlike (x, y))
-                                    twins[a].push_back (b), twins[b].push_back (a);
+                                if (std::abs (x.start - y.start) > slack || std::abs (x.len - y.len) > slack)
+                                    return;
+                                // Each note's pitch is compared along its own span.
+                                if (soundsAlike (x, y))
+                                    twins[a].push_back (b);
+                                if (soundsAlike (y, x))
+                                    twins[b].push_back (a);
                             });
+    // A hidden note goes with its first partner in the list, not the first one the sweep met.
+    for (auto& partners : twins)
+        std::sort (partners.begin (), partners.end ());
     std::vector<char> marked (notes.size (), 0);
     std::vector<int> removed;
     for (size_t i = 0; i < notes.size (); ++i)

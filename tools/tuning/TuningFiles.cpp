@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace quirkstave
 {
@@ -102,7 +103,10 @@ TuningPreset presetFromVar (const juce::var& json)
     if (has ("kbmMiddleNote"))
     {
         const double note = (double) get ("kbmMiddleNote");
-        p.kbmMiddleNote = std::isfinite (note) ? (int) juce::jlimit (-1.0, 127.0, note) : -1;
+        // Kept as stored; only a value no key number can hold is refused.
+        const bool usable = std::isfinite (note) && note >= (double) std::numeric_limits<int>::min ()
+                            && note <= (double) std::numeric_limits<int>::max ();
+        p.kbmMiddleNote = usable ? (int) note : -1;
     }
     if (has ("kbmShiftCents"))
     {
@@ -273,7 +277,6 @@ TuningPreset parseScalaScale (const juce::String& text, const juce::String& fall
     int count = 0;
     if (i >= lines.size () || ! readLeadingInt (cutAt (lines[i], " "), count) || count <= 0)
         return p;
-    count = juce::jmin (count, maxScalaPitches);
 
     std::vector<double> pitches;
     for (++i; i < lines.size () && (int) pitches.size () < count; ++i)

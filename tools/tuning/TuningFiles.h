@@ -19,9 +19,8 @@ struct KeyboardMapInfo
     double referenceFrequency = 440.0;
 };
 
-/** Files and lines beyond these are not read: a tuning has at most a few hundred degrees. */
+/** Files beyond this size are not read: a tuning has at most a few hundred degrees. */
 constexpr juce::int64 maxTuningFileBytes = 4 * 1024 * 1024;
-constexpr int maxScalaPitches = 4096;
 
 /** "tunings" in the program's application-data folder, made when missing (a failure is left to
     the writers to report). Message thread. */

@@ -464,6 +464,7 @@ public:
     {
         bool active = false, valueLock = false;
         bool segmentFlag = false; // the grab was of a selected segment
+        bool moved = false;       // a drag step moved the point(s) since the press
         int noteId = -1, index = -1;
         float pressX = 0.0f, pressY = 0.0f;
         double origT = 0.0, origOffset = 0.0;
@@ -487,6 +488,9 @@ public:
     void moveEdgePointNoteEdges (bool moveAll, double beatDelta, double offsetDelta, bool noScaleSnap);
     /** Whether the drag moves the whole point selection rather than the grabbed point alone. */
     bool pointDragMovesSelection () const;
+    /** The point drag ends: with Tuning Snap on the dragged point (or the dragged selection) lands
+        on the loaded tuning. Message thread. */
+    void retuneEditedPoints ();
     /** A pitch offset moved into the locked scale: rounded onto an in-scale note when pitch
         snapping is on, else just inside the rounding range of the nearest in-scale note. */
     double snapOffsetToScale (int baseNote, double offset) const;

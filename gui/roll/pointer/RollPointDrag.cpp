@@ -140,6 +140,7 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
         v = calls.snapPitchToScale (juce::jlimit (0, 127, key + (int) v)) - key;
     if (pointDrag.valueLock)
         v = pointDrag.origOffset;
+    pointDrag.moved = true;
     if (pointDragMovesSelection ())
         return dragPoints (e, v);
 
@@ -215,18 +216,6 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
                     ctx.view.selectedPoints = {{pointDrag.noteId, newIndex}};
             }
         }
-        // With Tuning Snap on the grabbed point lands on the loaded tuning, as a dragged selection does.
-        if (settings ().getTuneSnap ().on)
-        {
-            NoteData moved;
-            if (sequence.getNote (pointDrag.noteId, moved) && ! moved.PP.empty ())
-            {
-                const int index = k == count - 1 && count > 1
-                                      ? (int) moved.PP.size () - 1
-                                      : juce::jmin (pointDrag.index, (int) moved.PP.size () - 1);
-                tools.retunePitchPoints ({{pointDrag.noteId, index}});
-            }
-        }
         if (k != 0 && ! ctrl && sequence.rebaseNoteOnFirstPoint (pointDrag.noteId))
         {
             NoteData after;
@@ -253,6 +242,23 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
     // The LFOs over the curve ride on it again (an open LFO window previews against it).
     peers.pitchOps.refreshNoteAfterEdit (pointDrag.noteId);
     ctx.surface.repaint ();
+}
+
+void RollGestures::retuneEditedPoints ()
+{
+    // While it moves the point follows the pointer; only the finished gesture lands on the tuning.
+    if (! pointDrag.active || ! pointDrag.moved || ! settings ().getTuneSnap ().on)
+        return;
+    std::set<std::pair<int, int>> dragged;
+    if (pointDragMovesSelection ())
+        for (const auto& [point, press] : pointDrag.origPoints)
+            dragged.insert (point);
+    else if (NoteData moved; ctx.edits.sequence ().getNote (pointDrag.noteId, moved) && ! moved.PP.empty ())
+        dragged.insert ({pointDrag.noteId, juce::jlimit (0, (int) moved.PP.size () - 1, pointDrag.index)});
+    if (dragged.empty ())
+        return;
+    tools.retunePitchPoints (dragged);
+    ctx.edits.syncFromModel ();
 }
 
 bool RollGestures::pointDragMovesSelection () const
@@ -422,14 +428,6 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
                     moves.push_back ({offsetOf (press.second), juce::jlimit (0.0, 1.0, press.first + dt / l), k});
             sequence.movePitchPoints (id, moves);
         }
-    }
-    // With Tuning Snap on the dragged points land on the loaded tuning.
-    if (settings ().getTuneSnap ().on && ! pointDrag.origPoints.empty ())
-    {
-        std::set<std::pair<int, int>> dragged;
-        for (const auto& [point, press] : pointDrag.origPoints)
-            dragged.insert (point);
-        tools.retunePitchPoints (dragged);
     }
     ctx.edits.syncFromModel ();
     view.focusedNoteId = pointDrag.noteId;

@@ -350,6 +350,7 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
     endAuditions (pointDrag.active);
+    retuneEditedPoints ();
     const bool wasPanning = pan.active;
     const bool addedPoint = peers.clicks.records.addPointNoteId >= 0;
     if (addedPoint)

@@ -923,3 +923,18 @@ TEST_F (ComponentFixture, TheKeysMarkARootDependentTuningFromTheScaleKeyOrTheBas
     roll.tuningSnap.loadedPreset.reset ();
     EXPECT_EQ (rootNow (), -1);
 }
+
+// Three equal notes stacked, the ghosted one starting between the other two: the removal takes
+// each hidden note's first partner in list order, so two notes go and one stays.
+TEST_F (ComponentFixture, RemovingAThreeNoteStackLeavesOneNote)
+{
+    const int q = sequence.addNote (noteOf (60, 0.0, 1.0));
+    const int p = sequence.addNote (noteOf (60, 0.02, 1.0));
+    const int g = sequence.addNote (noteOf (60, 0.01, 1.0).with ([] (NoteData& n) { n.ghosted = true; }));
+    roll.syncFromModel ();
+    EXPECT_EQ (roll.removeDuplicateNotes ({}), 2);
+    NoteData left;
+    EXPECT_FALSE (sequence.getNote (q, left));
+    EXPECT_FALSE (sequence.getNote (g, left));
+    EXPECT_TRUE (sequence.getNote (p, left));
+}

@@ -2931,3 +2931,31 @@ TEST (RollGesturesWindow, TheRealPointerPointsAtTheCornerButtonsAndAToolIconsRig
     ASSERT_TRUE (screen.moveTo (roll, {icon.getRight (), icon.getCentreY ()}));
     EXPECT_TRUE (roll.getMouseCursor () == hand) << "the icon's right edge is the icon's";
 }
+
+// A dragged pitch point lands on the tuning when the drag ends; while it runs it follows the
+// pointer (here rounded to the row by pitch snapping).
+TEST_F (GestureFixture, ADraggedPointLandsOnTheTuningAtTheRelease)
+{
+    roll.pitchSnapping = true;
+    const auto list = builtInTuningPresets ();
+    int slendro = -1;
+    for (int i = 0; i < (int) list.size (); ++i)
+        if (list[(size_t) i].name == "Slendro (Gamelan)")
+            slendro = i;
+    ASSERT_GE (slendro, 0);
+    auto state = roll.getTuneSnap ();
+    state.on = true;
+    state.index = slendro;
+    state.hz = 440.0;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    const int id = add (
+        noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 0.0), gesturePoint (1.0, 0.0)}));
+    const juce::Point<float> point{g ().beatToX (3.0), rowCentre (60.0)};
+    pointer.press (point);
+    ASSERT_TRUE (roll.gestures.pointDrag.active);
+    pointer.dragAlong (point - juce::Point<float> (0.0f, 2.0f * g ().pixelsPerRow ()), 4);
+    EXPECT_NEAR (note (id).PP[1].p, 2.0, 0.02) << "during the drag";
+    pointer.release ();
+    EXPECT_NEAR (note (id).PP[1].p, 2.31, 0.02) << "after the release";
+}

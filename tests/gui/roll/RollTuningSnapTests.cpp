@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <dlfcn.h>
@@ -689,4 +690,41 @@ TEST_F (SnapFixture, ARunningMasterIsOfferedFollowedAndItsRetuningRecountsTheNot
     dragToE4 (c, 8.0);
     for (const auto& p : note (c).PP)
         EXPECT_NEAR (p.p, 0.0, 1e-9) << "nothing of the old table is left";
+}
+
+// While the roll follows the master, its own timer keeps asking it, also when nothing else moves:
+// a retuning made while the roll sits idle is loaded within a few hundred ms.
+TEST_F (SnapFixture, AnIdleRollFollowingTheMasterStillPollsIt)
+{
+    FakeMtsMaster master;
+    ASSERT_NE (master.set, nullptr);
+    std::array<double, 128> hz{};
+    std::generate (hz.begin (), hz.end (), [k = 0] () mutable { return 440.0 * std::pow (2.0, (k++ - 69) / 12.0); });
+    master.set (true, hz.data (), "Plain");
+    roll.tick.makeMtsClient = [] { return std::make_unique<MtsEspClient> (FAKE_MTS_MASTER); };
+    snap.selectTuning (RollTuningSnap::mtsEspTuningIndex);
+    ASSERT_TRUE (snap.loadedPreset.has_value ());
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (600); // the roll settles
+    hz[60] *= std::pow (2.0, 0.3 / 12.0);
+    master.set (true, hz.data (), "Plain");
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (800);
+    EXPECT_TRUE (roll.isTimerRunning ());
+    ASSERT_TRUE (snap.loadedPreset.has_value ());
+    EXPECT_NEAR (snap.loadedPreset->keyPitches[60], 60.3, 1e-6);
+}
+
+// A scale whose tuning file cannot be written selects nothing and says nothing.
+TEST_F (SnapFixture, AnImportWhoseSaveFailsSaysNothing)
+{
+    // A file where the tunings folder should be: nothing can be saved there.
+    const auto folder = tuningsFolder ();
+    ASSERT_TRUE (folder.deleteRecursively ());
+    ASSERT_TRUE (folder.replaceWithText ("x"));
+    auto file = home.path ().getChildFile ("five.scl");
+    file.replaceWithText ("Five\n 5\n9/8\n5/4\n3/2\n5/3\n2/1\n");
+    const auto before = roll.notices.toastText ();
+    tuningsnap::importScalaOrKeyboardMap (snap, file);
+    EXPECT_EQ (roll.notices.toastText (), before);
+    EXPECT_FALSE (roll.getTuneSnap ().on);
+    folder.deleteFile ();
 }

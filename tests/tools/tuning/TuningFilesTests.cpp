@@ -141,13 +141,13 @@ TEST (ScalaFiles, ScalesAsATable)
     EXPECT_EQ (parseScalaScale ("\n3\n9/8\n", "fallback", "").name, "fallback");
     EXPECT_EQ (parseScalaScale ("Desc\n3\n9/8\n", "fallback", "").name, "Desc");
 
-    // A count far beyond what any scale has reads a bounded number of pitches.
+    // A count far beyond the pitches the text holds reads just those.
     juce::MemoryOutputStream hugeText;
-    hugeText << "d\n100000\n";
+    hugeText << "d\n1000000000\n";
     for (int i = 0; i < 100000; ++i)
         hugeText << "100.0\n";
     const auto huge = hugeText.toString ();
-    EXPECT_EQ (parseScalaScale (huge, "f", "").numIntervals, maxScalaPitches);
+    EXPECT_EQ (parseScalaScale (huge, "f", "").numIntervals, 100000);
 }
 
 TEST (ScalaFiles, KeyboardMapsShiftTheReferenceKey)
@@ -202,4 +202,25 @@ TEST (ScalaFiles, OtherProgramsScalesReadAsTheyMean)
     ASSERT_TRUE (map.valid);
     const auto shifted = applyKeyboardMap (makeEdoPreset (12), map, "Demo");
     EXPECT_NEAR (shifted.kbmShiftCents, -31.767, 1e-3);
+}
+
+TEST (TuningFiles, AKeyboardMapsMiddleNoteIsReadAsStored)
+{
+    Folder f;
+    f.dir.getChildFile ("m.qvtune").replaceWithText (R"({"name":"M","kbmMiddleNote":200})");
+    const auto read = readTuningFile (f.dir);
+    ASSERT_EQ (read.size (), 1u);
+    EXPECT_EQ (read[0].kbmMiddleNote, 200);
+    EXPECT_EQ (read[0].anchorNote (0), 200);
+}
+
+TEST (ScalaFiles, AScaleOfManyPitchesKeepsEveryPitchAndItsPeriod)
+{
+    juce::String text ("Many\n 5000\n");
+    for (int i = 1; i < 5000; ++i)
+        text << juce::String (i * 0.2, 3) << "\n";
+    text << "2/1\n";
+    const auto p = parseScalaScale (text, "many", {});
+    EXPECT_EQ (p.numIntervals, 5000);
+    EXPECT_NEAR (p.periodCents, 1200.0, 1e-9);
 }
