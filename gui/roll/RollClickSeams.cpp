@@ -179,6 +179,11 @@ bool RollControllers::ClickSeams::navigatorMouseDown (const juce::MouseEvent& e)
     return roll.navigatorMouseDown (e);
 }
 
+bool RollControllers::ClickSeams::navigatorHolds (juce::Point<float> p) const
+{
+    return roll.navigator.holds (p);
+}
+
 void RollControllers::ClickSeams::applyRowColourToNote (int noteId, int noteNumber)
 {
     roll.applyRowColourToNote (noteId, noteNumber);

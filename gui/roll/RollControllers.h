@@ -261,6 +261,7 @@ private:
         void postNoteMenuOpen () override;
         bool freeTransformMouseDown (const juce::MouseEvent& e) override;
         bool navigatorMouseDown (const juce::MouseEvent& e) override;
+        bool navigatorHolds (juce::Point<float> p) const override;
         void applyRowColourToNote (int noteId, int noteNumber) override;
         int noteAt (float x, float y) const override;
         void auditionDraggedNotes (double beat) override;

@@ -96,10 +96,33 @@ void RollNavigator::scrollMapTo (juce::Point<float> p, juce::Rectangle<float> ma
     geo.scrollY = juce::jlimit (low, high, row - rows / 2.0f);
 }
 
+bool RollNavigator::holds (juce::Point<float> p) const noexcept
+{
+    const auto& geo = ctx.view.geometry;
+    const auto& painted = ctx.painted;
+    const auto viewRect = painted.navViewportBounds;
+    if (floating ())
+    {
+        const auto window = painted.navPopupBounds.isEmpty () ? chrome.navPopupBounds : painted.navPopupBounds;
+        return hits (painted.navPopupDockButton, p) || hits (painted.navPopupZoomOutButton, p)
+               || hits (painted.navPopupZoomInButton, p)
+               || (! viewRect.isEmpty () && viewRect.expanded (5.0f).contains (p))
+               || hits (painted.navPopupMapBounds, p) || window.contains (p);
+    }
+    if (! docked () || p.y < (float) geo.headerToolRowHeight
+        || p.y >= (float) (geo.headerToolRowHeight + geo.headerNavRowHeight))
+        return false;
+    return hits (painted.navBarPopOutButton, p) || hits (painted.navBarLeftButton, p)
+           || hits (painted.navBarRightButton, p)
+           || (! viewRect.isEmpty () && viewRect.expanded (4.0f, 0.0f).contains (p)) || hits (painted.navBarBounds, p);
+}
+
 bool RollNavigator::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto p = e.position;
+    if (! holds (p))
+        return false;
     auto& geo = ctx.view.geometry;
     const auto& painted = ctx.painted;
     const auto beginViewDrag = [&]

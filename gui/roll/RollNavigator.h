@@ -23,6 +23,8 @@ public:
     }
 
     bool mouseDown (const juce::MouseEvent& e);
+    /** Whether a press at p would be the navigator's (what mouseDown would take). */
+    bool holds (juce::Point<float> p) const noexcept;
     bool mouseMove (const juce::MouseEvent& e);
     bool mouseDrag (const juce::MouseEvent& e);
     /** True when a navigator drag was running; every drag ends. */

@@ -67,6 +67,8 @@ public:
     /** The running Free Transform and the open navigator take a press first (true when taken). */
     virtual bool freeTransformMouseDown (const juce::MouseEvent& e) = 0;
     virtual bool navigatorMouseDown (const juce::MouseEvent& e) = 0;
+    /** Whether the open navigator would take a press at p. */
+    virtual bool navigatorHolds (juce::Point<float> p) const = 0;
     /** A new note on a row with its own colour takes that colour. */
     virtual void applyRowColourToNote (int noteId, int noteNumber) = 0;
     /** The note under the point (-1 for none). */

@@ -209,10 +209,11 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     {
         if (! inHelpBar && rollCalls.freeTransformMouseDown (e))
             return;
-        // The panels lie over the roll, so the stages that act under them wait; but ending an LFO
-        // edit acts on nothing hidden, and that is all the first press off the LFO does.
-        if (! inHelpBar && inGrid (press.p) && parts.lfoGestures.editOpen ()
-            && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
+        // The panels and the navigator lie over the roll, so the stages that act under them wait; but
+        // ending an LFO edit acts on nothing hidden, and that is all the first press off the LFO does.
+        if (inGrid (press.p) && parts.lfoGestures.editOpen ()
+            && ((! inHelpBar && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
+                || rollCalls.navigatorHolds (press.p)))
         {
             parts.lfoGestures.endEdit ();
             ctx.surface.repaint ();

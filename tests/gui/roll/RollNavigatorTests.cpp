@@ -181,3 +181,30 @@ TEST_F (NavFixture, TheMapSpansTheNotesPitchesAndEveryPitchWhenAllAreGhosted)
     EXPECT_EQ (painted ().navMapLow, 43);
     EXPECT_EQ (painted ().navMapHigh, 53);
 }
+
+// With an LFO edited, the first press on the strip or the window only ends the edit; the next one
+// is the navigator's.
+TEST_F (NavFixture, WhileAnLfoIsEditedTheFirstPressOnTheNavigatorOnlyEndsTheEdit)
+{
+    for (const bool floated : {false, true})
+    {
+        if (floated)
+            floatIt ();
+        test::addEditedLfoNote (sequence, roll);
+        paintOnce ();
+        // The map's far right, away from the view rectangle.
+        const auto map = painted ().navPopupMapBounds;
+        const auto at = floated ? juce::Point<float> (map.getRight () - 4.0f, map.getY () + 4.0f)
+                                : painted ().navBarRightButton.getCentre ();
+        ASSERT_FALSE (floated && map.isEmpty ());
+        const float before = geo ().scrollX;
+        press (at);
+        release ({});
+        EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "floated " << floated << ": the press ends the LFO edit";
+        EXPECT_FLOAT_EQ (geo ().scrollX, before) << "floated " << floated << ": and scrolls nothing";
+        EXPECT_EQ (geo ().navBarPoppedOut, floated);
+        press (at);
+        release ({});
+        EXPECT_NE (geo ().scrollX, before) << "floated " << floated << ": the next press is the navigator's";
+    }
+}
