@@ -8,6 +8,7 @@
 #include "gui/roll/TimelineLength.h"
 #include "gui/roll/pointer/ExportOverlayPaint.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
+#include "gui/tools/timing/AdjustTimingPanel.h"
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
@@ -478,6 +479,15 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     updatePointerGuides (e.position, true);
     gestures.hoverPreamble (e);
+    // Beside the overlays that come late in the hover, the quick bar (and beside the preferences or
+    // camera settings the header too) still answers the pointer.
+    if (const int steps = stepsBesideOverlays (e.position); steps > 0)
+    {
+        if (gestures.hoverBesideOverlay (e.position, steps > 1))
+            return;
+    }
+    else if (overlayTakesHover (e.position))
+        gestures.quickBarLetGo ();
     // The open export overlay takes every press, so the roll under it shows no hover either.
     if (exportOverlay.isOpen ())
         if (const auto shown = exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position))
@@ -485,7 +495,7 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
     // pointer sets the cursor itself.
     // A pending mesh and the Detune panel under an open overlay take no hover, as they take no press.
-    const bool overlay = anyOverlayOpen ();
+    const bool overlay = overlayTakesHover (e.position);
     const bool linkHover = exportOverlay.isOpen () || scanDialogHover (pointerContext, scans, e.position)
                            || (! overlay && freeTransformMouseMove (e)) || link.mouseMove (e);
     if (! linkHover && panels.tuningSnapModalOpen)
@@ -509,6 +519,29 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
                 setMouseCursor (noteDesignPanel.cursorAt (e.position));
         }
     }
+}
+
+int PianoRollEditor::stepsBesideOverlays (juce::Point<float> p) const
+{
+    const auto& open = menus.overlays;
+    // The modals whose hover comes before the quick bar's keep it, as do the record modal and Set
+    // Pitch, whose hover ends early.
+    if (! anyOverlayOpen () || designPanel.open || open.mpeDefaults || open.stretchToBpm || open.setPitch
+        || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || scans.dialogOpen)
+        return 0;
+    // A frame not painted yet covers everything.
+    const auto covers = [p] (bool shown, juce::Rectangle<float> frame)
+    { return shown && (frame.isEmpty () || frame.contains (p)); };
+    // Adjust Timing's panel is drawn by a child as wide as the roll, which takes the moves it sees.
+    const auto* timing = adjustTiming.getPanel ();
+    const bool exportOpen = exportOverlay.isOpen (), timingOpen = rollView.adjustTimingOpen;
+    if (covers (exportOpen, exportOverlay.layout ().frame)
+        || covers (timingOpen, timing != nullptr ? timing->panel : juce::Rectangle<float> ())
+        || covers (panels.playbackSettingsOpen, settingsModals.playback.frame)
+        || covers (panels.preferencesOpen, preferences.layout.frame)
+        || covers (panels.cameraSettingsOpen, settingsModals.camera.frame))
+        return 0;
+    return exportOpen || timingOpen || panels.playbackSettingsOpen ? 1 : 2;
 }
 
 void PianoRollEditor::hoverOpenModal (juce::Point<float> p)

@@ -136,6 +136,9 @@ public:
     void postNoteMenuLongPress ();
     void showNoteContextMenu ();
     bool anyOverlayOpen () const noexcept;
+    /** Whether an open overlay keeps the pointer at p from the roll's hover: any overlay, but the
+        MPE record settings modal only over its panel. Message thread. */
+    bool overlayTakesHover (juce::Point<float> p) const noexcept;
     /** An in-canvas panel or modal is open, or a tool window or panel floats over the roll and
         shows: the editor keeps its status line and its synth set-up offer back meanwhile. Message
         thread. */
@@ -549,6 +552,10 @@ private:
     /** The open modal the hover reaches without a region of its own: the MPE defaults and Stretch
         modals, the Design panel and the playback settings set their cursors. */
     void hoverOpenModal (juce::Point<float> p);
+    /** With the pointer beside every open overlay that comes late in the hover: 1 when the quick
+        bar still answers it (beside the export overlay, Adjust Timing or the playback settings), 2
+        when the header does too (beside the preferences or camera settings alone); 0 otherwise. */
+    int stepsBesideOverlays (juce::Point<float> p) const;
 
     NoteSequence* sequence;
     RollHost*& host = hostSlot.host;

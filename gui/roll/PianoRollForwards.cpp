@@ -259,6 +259,16 @@ bool PianoRollEditor::anyOverlayOpen () const noexcept
     return menus.anyOverlayOpen ();
 }
 
+bool PianoRollEditor::overlayTakesHover (juce::Point<float> p) const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // Beside the record modal's panel the roll hovers as if it were closed.
+    const auto& frame = settingsModals.record.frame;
+    if (panels.mpeRecordModalOpen && ! menus.anyOverlayOpenButTheRecordModal ())
+        return frame.isEmpty () || frame.contains (p);
+    return menus.anyOverlayOpen ();
+}
+
 bool PianoRollEditor::hasOpenOverlay () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -284,6 +284,7 @@ private:
         double gridStepBeats () const noexcept override;
         bool usesTwelveToneNames () const override;
         bool anyOverlayOpen () const noexcept override;
+        bool overlayTakesHover (juce::Point<float> p) const noexcept override;
         void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive) override;
         void zoomXAt (float x, float factor) override;
         void zoomYAt (float y, float factor) override;

@@ -46,6 +46,11 @@ bool RollControllers::GestureSeams::anyOverlayOpen () const noexcept
     return roll.anyOverlayOpen ();
 }
 
+bool RollControllers::GestureSeams::overlayTakesHover (juce::Point<float> p) const noexcept
+{
+    return roll.overlayTakesHover (p);
+}
+
 void RollControllers::GestureSeams::selectNotesInBox (float x1, float y1, float x2, float y2, bool additive)
 {
     roll.selectNotesInBox (x1, y1, x2, y2, additive);

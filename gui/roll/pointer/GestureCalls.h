@@ -33,6 +33,9 @@ public:
     /** Tuning Snap is on and its tuning fits the grid. */
     virtual bool usesTwelveToneNames () const = 0;
     virtual bool anyOverlayOpen () const noexcept = 0;
+    /** Whether an open overlay keeps the pointer at p from the roll's hover: any overlay, but the
+        MPE record settings modal only over its panel. */
+    virtual bool overlayTakesHover (juce::Point<float> p) const noexcept = 0;
     /** Without additive the selections empty first; the notes the rectangle touches join. */
     virtual void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive) = 0;
     /** Zoom keeping the beat under x (the row under y) where it is. */

@@ -218,6 +218,18 @@ public:
     juce::String hoverHint, contextHint;
     /** The hover of the quick action bar (its buttons, flip pair and gear) and of its toggle. */
     bool hoverQuickBar (juce::Point<float> p);
+    /** The header's tool icons, then the curve legend under them (which never ends the move). */
+    bool hoverToolIcons (juce::Point<float> p);
+    /** The header row's widgets, the time selection, trigger cues, DRAG MIDI, the corner buttons,
+        the STATES panel, the shortcut overlay's Customize button and the keyboard banner. */
+    bool hoverHeaderButtons (juce::Point<float> p);
+    /** A move beside every open overlay that comes late in the hover: the quick bar and its
+        toggle, and with header the header's steps and the help bar. True when one took the move.
+        Message thread. */
+    bool hoverBesideOverlay (juce::Point<float> p, bool header);
+    /** The quick bar and its toggle lose their hover (the pointer went under an overlay). Message
+        thread. */
+    void quickBarLetGo ();
     /** The hints of the header row's widgets (grid, playback, tuning, snapping, groove, scale). */
     bool hoverHeaderWidgets (juce::Point<float> p);
     /** The loop end flag just under the ruler: its hint by the loop's state. */

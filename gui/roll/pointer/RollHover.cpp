@@ -875,6 +875,69 @@ void RollGestures::hoverPreamble (const juce::MouseEvent& e)
     hoverDragMidiTooltip (e.position);
 }
 
+bool RollGestures::hoverToolIcons (juce::Point<float> pos)
+{
+    if (const int icon = calls.toolIconLayout ().buttonAt (pos); icon >= 0)
+    {
+        hoverHint = toolIconHint (icon);
+        ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        return true;
+    }
+    hoverCurveLegend (pos);
+    return false;
+}
+
+bool RollGestures::hoverHeaderButtons (juce::Point<float> pos)
+{
+    const auto pointing = [this]
+    {
+        ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        return true;
+    };
+    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverTriggerCue (pos) || hoverDragMidi (pos))
+        return true;
+    // The STATES, Link and help buttons are hidden under the open help bar.
+    if (const auto& painted = ctx.painted;
+        ! ctx.panels.helpBarOpen
+        && (painted.statesButtonRect.contains (pos) || painted.linkButtonRect.contains (pos)
+            || painted.helpButtonRect.contains (pos)))
+        return pointing ();
+    if (hoverStatesPanel (pos))
+        return true;
+    if (const auto& customize = ctx.painted.shortcutCustomizeButtonRect;
+        ctx.panels.shortcutsOverlayOpen && ! ctx.panels.shortcutCustomizeMode && customize.contains (pos))
+        return pointing ();
+    // The banner is drawn only while the computer keyboard plays; the whole of it is a button.
+    if (const auto& banner = ctx.painted.keyboardBannerRect; banner.contains (pos))
+    {
+        ctx.surface.repaint (banner.expanded (2.0f).getSmallestIntegerContainer ());
+        return pointing ();
+    }
+    return false;
+}
+
+void RollGestures::quickBarLetGo ()
+{
+    auto& q = ctx.view.quickBar;
+    if (q.hoveredButton < 0 && ! q.chevronHovered)
+        return;
+    q.hoveredButton = -1;
+    q.opacity = 0.5f;
+    q.chevronHovered = false;
+    ctx.surface.repaint (peers.painter.quickActionBar.quickBarRepaintBounds ());
+    ctx.surface.repaint (ctx.painted.quickBarChevronRect.expanded (2.0f).getSmallestIntegerContainer ());
+}
+
+bool RollGestures::hoverBesideOverlay (juce::Point<float> pos, bool header)
+{
+    if (hoverQuickBar (pos))
+        return true;
+    if (! header)
+        return false;
+    hoverHint = {};
+    return hoverToolIcons (pos) || hoverHeaderButtons (pos) || peers.helpBar.hover (pos);
+}
+
 void RollGestures::hover (const juce::MouseEvent& e)
 {
     auto& view = ctx.view;
@@ -903,13 +966,15 @@ void RollGestures::hover (const juce::MouseEvent& e)
         ctx.surface.repaint ();
         return;
     }
-    // The record modal and the Set Pitch panel draw their hovered looks: each move repaints.
+    // The record modal and the Set Pitch panel draw their hovered looks: each move repaints. Beside
+    // the record modal's panel the roll hovers on.
     if (ctx.panels.mpeRecordModalOpen)
     {
-        setCursor (recordModalControlAt (peers.settingsModals.record, pos) ? juce::MouseCursor::PointingHandCursor
-                                                                           : juce::MouseCursor::NormalCursor);
         ctx.surface.repaint ();
-        return;
+        if (calls.overlayTakesHover (pos))
+            return setCursor (recordModalControlAt (peers.settingsModals.record, pos)
+                                  ? juce::MouseCursor::PointingHandCursor
+                                  : juce::MouseCursor::NormalCursor);
     }
     if (peers.pointEditing.isSetPitchOpen ())
     {
@@ -920,7 +985,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         ctx.surface.repaint ();
         return;
     }
-    if (calls.anyOverlayOpen ())
+    if (calls.overlayTakesHover (pos))
         return;
     if (continueHoldEraseHover (pos))
         return;
@@ -981,12 +1046,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
         return;
     hoverHint = {};
 
-    if (const int icon = calls.toolIconLayout ().buttonAt (pos); icon >= 0)
-    {
-        hoverHint = toolIconHint (icon);
-        return setCursor (juce::MouseCursor::PointingHandCursor);
-    }
-    hoverCurveLegend (pos);
+    if (hoverToolIcons (pos))
+        return;
     const auto& edges = tools.edgeControls ();
     if (const auto& sound = edges.rulerSound; ! sound.isEmpty () && sound.contains (pos))
     {
@@ -998,26 +1059,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverTriggerCue (pos) || hoverDragMidi (pos))
-        return;
-    // The STATES, Link and help buttons are hidden under the open help bar.
-    if (const auto& painted = ctx.painted;
-        ! ctx.panels.helpBarOpen
-        && (painted.statesButtonRect.contains (pos) || painted.linkButtonRect.contains (pos)
-            || painted.helpButtonRect.contains (pos)))
-        return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (hoverStatesPanel (pos))
-        return;
-    if (const auto& customize = ctx.painted.shortcutCustomizeButtonRect;
-        ctx.panels.shortcutsOverlayOpen && ! ctx.panels.shortcutCustomizeMode && customize.contains (pos))
-        return setCursor (juce::MouseCursor::PointingHandCursor);
-    // The banner is drawn only while the computer keyboard plays; the whole of it is a button.
-    if (const auto& banner = ctx.painted.keyboardBannerRect; banner.contains (pos))
-    {
-        ctx.surface.repaint (banner.expanded (2.0f).getSmallestIntegerContainer ());
-        return setCursor (juce::MouseCursor::PointingHandCursor);
-    }
-    if (hoverLoopFlag (pos))
+    if (hoverHeaderButtons (pos) || hoverLoopFlag (pos))
         return;
     // The warp hint beside the selection box starts Free Transform; its close box dismisses it.
     if (ctx.painted.warpHintRect.contains (pos))

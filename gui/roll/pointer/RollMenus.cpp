@@ -107,11 +107,15 @@ RollMenus::RollMenus (RollPointerContext& c, const RollMenuParts& p, MenuCalls& 
 
 bool RollMenus::anyOverlayOpen () const noexcept
 {
+    return ctx.panels.mpeRecordModalOpen || anyOverlayOpenButTheRecordModal ();
+}
+
+bool RollMenus::anyOverlayOpenButTheRecordModal () const noexcept
+{
     const auto& panels = ctx.panels;
     return panels.preferencesOpen || parts.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
-           || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || overlays.setPitch
-           || panels.playbackSettingsOpen || panels.exportModalOpen || overlays.stretchToBpm
-           || ctx.view.adjustTimingOpen || parts.scans.dialogOpen;
+           || panels.tuningSnapModalOpen || overlays.setPitch || panels.playbackSettingsOpen || panels.exportModalOpen
+           || overlays.stretchToBpm || ctx.view.adjustTimingOpen || parts.scans.dialogOpen;
 }
 
 void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,

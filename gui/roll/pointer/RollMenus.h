@@ -85,6 +85,8 @@ public:
         panel, the camera settings, the MPE defaults and record settings, Tuning Snap, Set Pitch,
         the playback settings, the export overlay, stretch-to-BPM or Adjust Timing. */
     bool anyOverlayOpen () const noexcept;
+    /** The same, leaving out the MPE record settings modal. Message thread. */
+    bool anyOverlayOpenButTheRecordModal () const noexcept;
     /** The note under the last press (-1 when none or when an overlay took it). */
     int hoveredNoteId = -1;
 

@@ -2959,3 +2959,116 @@ TEST_F (GestureFixture, ADraggedPointLandsOnTheTuningAtTheRelease)
     pointer.release ();
     EXPECT_NEAR (note (id).PP[1].p, 2.31, 0.02) << "after the release";
 }
+
+//============================================================================== beside an open overlay
+// Beside the export overlay, the playback settings, the preferences and the camera settings the
+// quick bar still answers the pointer; beside the last two the header's tool icons do too.
+TEST_F (HoverFixture, BesideAnOpenOverlayTheQuickBarAndTheLaterModalsHeaderStillAnswer)
+{
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    struct Case
+    {
+        const char* name;
+        std::function<void (bool)> open;
+        std::function<juce::Rectangle<float> ()> frame;
+        bool header;
+    };
+    const Case cases[] = {
+        {"export", [&] (bool on) { on ? roll.exportOverlay.open () : roll.exportOverlay.close (); },
+         [&] { return roll.exportOverlay.layout ().frame; }, false},
+        {"playback settings", [&] (bool on) { roll.panels.playbackSettingsOpen = on; },
+         [&] { return roll.settingsModals.playback.frame; }, false},
+        {"preferences", [&] (bool on) { roll.panels.preferencesOpen = on; },
+         [&] { return roll.preferences.layout.frame; }, true},
+        {"camera settings", [&] (bool on) { roll.panels.cameraSettingsOpen = on; },
+         [&] { return roll.settingsModals.camera.frame; }, true},
+    };
+    const auto& painted = roll.painter.painted;
+    const auto strum =
+        juce::String ("Strum  |  Click: strum with the last settings  |  Gear: settings") + "  |  (Select notes first)";
+    for (const auto& c : cases)
+    {
+        paintOnce ();
+        const auto icon = roll.toolIconLayout ().button (2).getCentre ();
+        moveTo ({600.0f, 400.0f});
+        c.open (true);
+        paintOnce ();
+        const auto frame = c.frame ();
+        ASSERT_FALSE (frame.isEmpty ()) << c.name;
+        ASSERT_FALSE (frame.contains (icon)) << c.name;
+        // The first of the bar's buttons the overlay leaves free.
+        int free = 0;
+        while (free < 9 && frame.contains (painted.quickBarButtonRects[(size_t) free].getCentre ()))
+            ++free;
+        ASSERT_LT (free, 9) << c.name;
+        const auto button = painted.quickBarButtonRects[(size_t) free].getCentre ();
+
+        moveTo (button);
+        EXPECT_EQ (roll.rollView.quickBar.hoveredButton, free) << c.name;
+        EXPECT_TRUE (roll.gestures.hoverHint.endsWith ("  |  (Select notes first)")) << c.name;
+        EXPECT_TRUE (roll.getMouseCursor () == hand) << c.name;
+
+        // The tool icons' step comes after the first three overlays' own.
+        moveTo (icon);
+        EXPECT_EQ (roll.rollView.quickBar.hoveredButton, -1) << c.name << ": the bar lets go";
+        EXPECT_EQ (roll.gestures.hoverHint == roll.gestures.toolIconHint (2), c.header) << c.name;
+        EXPECT_TRUE (! c.header || roll.getMouseCursor () == hand) << c.name;
+
+        // Under the overlay the bar lets go.
+        moveTo (button);
+        moveTo (frame.getCentre ());
+        EXPECT_EQ (roll.rollView.quickBar.hoveredButton, -1) << c.name;
+        EXPECT_EQ (roll.rollView.quickBar.opacity, 0.5f) << c.name;
+        c.open (false);
+        moveTo ({600.0f, 400.0f});
+    }
+}
+
+// Beside the MPE record settings panel the grid hovers as if the modal were closed; over the
+// panel, the panel's own cursor.
+TEST_F (HoverFixture, BesideTheRecordSettingsPanelTheGridHoversOn)
+{
+    roll.setTool (0, 0);
+    paintOnce ();
+    auto& r = roll.settingsModals.record;
+    roll.panels.mpeRecordModalOpen = true;
+    r.frame = {200.0f, 100.0f, 400.0f, 500.0f};
+    r.offsetPlus = {400.0f, 400.0f, 24.0f, 24.0f};
+    const juce::Point<float> bare{g ().beatToX (20.0), rowCentre (50.0)};
+    ASSERT_FALSE (r.frame.contains (bare));
+    ASSERT_TRUE (g ().noteArea ().contains (bare));
+    moveTo (bare);
+    EXPECT_TRUE (status ().startsWith ("(V) Pencil  |  Click: Place note")) << status ();
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    moveTo (r.offsetPlus.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    moveTo (r.frame.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    roll.panels.mpeRecordModalOpen = false;
+}
+
+// Under the real pointer: with the export overlay open, the quick bar beside it lights its button
+// and shows the pointing hand.
+TEST (RollGesturesWindow, BesideTheOpenExportOverlayTheRealPointerLightsTheQuickBar)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = showRoll (screen, roll);
+    const auto button = roll.painter.painted.quickBarButtonRects[2];
+    ASSERT_FALSE (button.isEmpty ());
+    roll.exportOverlay.open ();
+    roll.repaint ();
+    screen.turn (200);
+    ASSERT_FALSE (roll.exportOverlay.layout ().frame.contains (button.getCentre ()));
+    ASSERT_TRUE (screen.moveTo (roll, {550.0f, 400.0f}));
+    ASSERT_TRUE (screen.moveTo (roll, button.getCentre ()));
+    EXPECT_EQ (roll.rollView.quickBar.hoveredButton, 2);
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    roll.exportOverlay.close ();
+}
