@@ -481,13 +481,8 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     gestures.hoverPreamble (e);
     // Beside the overlays that come late in the hover, the quick bar (and beside the preferences or
     // camera settings the header too) still answers the pointer.
-    if (const int steps = stepsBesideOverlays (e.position); steps > 0)
-    {
-        if (gestures.hoverBesideOverlay (e.position, steps > 1))
-            return;
-    }
-    else if (overlayTakesHover (e.position))
-        gestures.quickBarLetGo ();
+    if (hoverBesideOverlays (e.position))
+        return;
     // The open export overlay takes every press, so the roll under it shows no hover either.
     if (exportOverlay.isOpen ())
         if (const auto shown = exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position))
@@ -521,6 +516,16 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     }
 }
 
+bool PianoRollEditor::hoverBesideOverlays (juce::Point<float> p)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (const int steps = stepsBesideOverlays (p); steps > 0)
+        return gestures.hoverBesideOverlay (p, steps > 1);
+    if (overlayTakesHover (p))
+        gestures.quickBarLetGo ();
+    return false;
+}
+
 int PianoRollEditor::stepsBesideOverlays (juce::Point<float> p) const
 {
     const auto& open = menus.overlays;
@@ -532,7 +537,7 @@ int PianoRollEditor::stepsBesideOverlays (juce::Point<float> p) const
     // A frame not painted yet covers everything.
     const auto covers = [p] (bool shown, juce::Rectangle<float> frame)
     { return shown && (frame.isEmpty () || frame.contains (p)); };
-    // Adjust Timing's panel is drawn by a child as wide as the roll, which takes the moves it sees.
+    // Adjust Timing's panel is drawn by a child as wide as the roll, which hands on the moves.
     const auto* timing = adjustTiming.getPanel ();
     const bool exportOpen = exportOverlay.isOpen (), timingOpen = rollView.adjustTimingOpen;
     if (covers (exportOpen, exportOverlay.layout ().frame)

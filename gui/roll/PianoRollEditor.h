@@ -139,6 +139,10 @@ public:
     /** Whether an open overlay keeps the pointer at p from the roll's hover: any overlay, but the
         MPE record settings modal only over its panel. Message thread. */
     bool overlayTakesHover (juce::Point<float> p) const noexcept;
+    /** A move beside the open overlays that come late in the hover: the quick bar (and beside
+        preferences or camera settings the header) answers it; true when one took it. Under an
+        overlay the quick bar lets go. Message thread. */
+    bool hoverBesideOverlays (juce::Point<float> p);
     /** An in-canvas panel or modal is open, or a tool window or panel floats over the roll and
         shows: the editor keeps its status line and its synth set-up offer back meanwhile. Message
         thread. */

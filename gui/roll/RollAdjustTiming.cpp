@@ -158,6 +158,14 @@ void RollAdjustTiming::open ()
             });
     };
     panel->onStep = [this] (int direction) { step (direction); };
+    // The panel covers the roll: the roll's hover beside the panel shows through it.
+    panel->onMoveBeside = [this] (juce::Point<float> p)
+    {
+        if (! viewCalls.hoverBesideOverlays (p))
+            return false;
+        panel->setMouseCursor (ctx.surface.getMouseCursor ());
+        return true;
+    };
     panel->setBounds (ctx.surface.getLocalBounds ());
     ctx.surface.addAndMakeVisible (*panel);
     panel->toFront (true);

@@ -188,4 +188,9 @@ void RollControllers::ControllerSeams::applyPickedThemeColour (juce::Colour colo
     roll.applyPickedThemeColour (colour);
 }
 
+bool RollControllers::ControllerSeams::hoverBesideOverlays (juce::Point<float> p)
+{
+    return roll.hoverBesideOverlays (p);
+}
+
 } // namespace quirkstave

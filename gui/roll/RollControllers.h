@@ -362,6 +362,7 @@ private:
         int findVelocityHandleAt (float x, float y) const override;
         void showGamepadQuickMenu () override;
         void applyPickedThemeColour (juce::Colour colour) override;
+        bool hoverBesideOverlays (juce::Point<float> p) override;
 
     private:
         PianoRollEditor& roll;

@@ -64,6 +64,10 @@ public:
     virtual void showGamepadQuickMenu () = 0;
     /** The eyedropper's colour goes to the skin colour being edited. */
     virtual void applyPickedThemeColour (juce::Colour colour) = 0;
+    /** A move beside the open overlays that come late in the hover: the quick bar (and beside
+        preferences or camera settings the header) answers it; true when one took it and set the
+        roll's cursor. */
+    virtual bool hoverBesideOverlays (juce::Point<float> p) = 0;
 };
 
 } // namespace quirkstave

@@ -326,6 +326,12 @@ void AdjustTimingPanel::mouseMove (const juce::MouseEvent& e)
 {
     pointer = e.position;
 
+    // The roll under the panel may still answer a move beside it (its quick bar).
+    if (onMoveBeside != nullptr && onMoveBeside (pointer))
+    {
+        repaint ();
+        return;
+    }
     if (dragArea.contains (pointer))
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     else if (! panel.contains (pointer) || fieldBox.contains (pointer))

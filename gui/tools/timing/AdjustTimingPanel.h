@@ -48,6 +48,9 @@ public:
     std::function<void ()> onPreview;
     std::function<void (bool)> onClose; // true: apply
     std::function<void (int)> onStep;
+    /** Every move, handed to what lies under the panel; true when that took it (the cursor it
+        gives is set). */
+    std::function<bool (juce::Point<float>)> onMoveBeside;
 
     AdjField field;
 

@@ -4,6 +4,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/pointer/PerformHover.h"
 #include "gui/roll/pointer/RollHitTests.h"
+#include "gui/tools/timing/AdjustTimingPanel.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/gui/roll/FakeRollHost.h"
@@ -3071,4 +3072,32 @@ TEST (RollGesturesWindow, BesideTheOpenExportOverlayTheRealPointerLightsTheQuick
     EXPECT_EQ (roll.rollView.quickBar.hoveredButton, 2);
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     roll.exportOverlay.close ();
+}
+
+// Adjust Timing's panel lies over the whole roll and hands on the moves beside its frame: the quick
+// bar beside it lights and its hand shows through; over the panel the bar lets go.
+TEST_F (HoverFixture, BesideTheAdjustTimingPanelTheQuickBarStillAnswers)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.adjustTiming.show (AdjustTimingTarget::notes);
+    auto* panel = roll.adjustTiming.getPanel ();
+    ASSERT_NE (panel, nullptr);
+    panel->layOut ();
+    const auto frame = panel->panel;
+    ASSERT_FALSE (frame.isEmpty ());
+    const auto& buttons = roll.painter.painted.quickBarButtonRects;
+    int free = 0;
+    while (free < 9 && frame.contains (buttons[(size_t) free].getCentre ()))
+        ++free;
+    ASSERT_LT (free, 9);
+    const auto moveOver = [&] (juce::Point<float> at) { panel->mouseMove (pointer.event (at, {}, false)); };
+    moveOver (buttons[(size_t) free].getCentre ());
+    EXPECT_EQ (roll.rollView.quickBar.hoveredButton, free);
+    EXPECT_TRUE (roll.gestures.hoverHint.isNotEmpty ());
+    EXPECT_TRUE (panel->getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    moveOver (frame.getCentre ());
+    EXPECT_EQ (roll.rollView.quickBar.hoveredButton, -1);
+    roll.adjustTiming.close (false);
 }
