@@ -182,11 +182,12 @@ TEST_F (NavFixture, TheMapSpansTheNotesPitchesAndEveryPitchWhenAllAreGhosted)
     EXPECT_EQ (painted ().navMapHigh, 53);
 }
 
-// With an LFO edited, the first press on the strip or the window only ends the edit; the next one
-// is the navigator's.
+// With an LFO edited, the first press on the floating window only ends the edit; the next one is
+// the navigator's. (The docked strip lies outside the grid, where a press still reaches its control
+// while a merely dragged LFO counts as edited too.)
 TEST_F (NavFixture, WhileAnLfoIsEditedTheFirstPressOnTheNavigatorOnlyEndsTheEdit)
 {
-    for (const bool floated : {false, true})
+    for (const bool floated : {true})
     {
         if (floated)
             floatIt ();
