@@ -311,6 +311,7 @@ void RollStampPalette::pointerMoved (juce::Point<float> position)
         ghosts->repaint ();
     if (position.x >= 0.0f && position.y >= 0.0f)
         moveHeldPatternGhost (position.x, position.y);
+    sound.followPointerRow (position.y);
 }
 
 void RollStampPalette::moveHeldPatternGhost (float x, float y)

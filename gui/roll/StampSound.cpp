@@ -361,6 +361,52 @@ void StampSound::startBlockChord (int root)
     auditionSounding = ! auditionNotes.empty ();
 }
 
+void StampSound::voiceChordUpward (int root)
+{
+    int bass = -1;
+    const auto notes = chordNotes (root, bass);
+    int channel = lowestChannel;
+    auto start = [this, &channel] (int note)
+    {
+        send (0xE0, channel, centreBend & 127, centreBend >> 7);
+        sendExpressionDefaults (channel);
+        send (0x90, channel, note, 100);
+        auditionNotes.push_back (note);
+        auditionChannels.push_back (channel);
+    };
+    // Past the last channel the notes share it.
+    for (const int note : notes)
+    {
+        start (note);
+        channel = juce::jmin (highestChannel, channel + 1);
+    }
+    chordBassNote = chordBassChannel = -1;
+    if (bass >= 0)
+    {
+        start (bass);
+        chordBassNote = bass;
+        chordBassChannel = channel;
+    }
+    auditionRootNote = root;
+    auditionSounding = ! auditionNotes.empty ();
+}
+
+void StampSound::followPointerRow (float mouseY)
+{
+    // Only the play-along's block chord: the held key's chord, a build target's notes and an
+    // arpeggio keep their own ways.
+    if (! auditionArmed || chordAuditionManual || auditionByKey || auditionNotes.empty () || auditionRootNote < 0
+        || ! auditionGhostIndices.empty () || ! stampArpNotes.empty () || chordBuild.ctx.host () == nullptr
+        || chordBuildTarget (chordBuild) != nullptr || mouseY < chordBuild.ctx.view.geometry.noteArea ().getY ())
+        return;
+    const int row = juce::jlimit (0, 127, chordBuild.ctx.view.geometry.yToNoteNumber (mouseY));
+    if (row == auditionRootNote)
+        return;
+    releaseAuditionNotes ();
+    voiceChordUpward (row);
+    chordBuild.ctx.surface.repaint ();
+}
+
 void StampSound::releaseAuditionNotes ()
 {
     for (size_t i = 0; i < auditionNotes.size (); ++i)
@@ -685,29 +731,7 @@ void StampSound::revoicePlayAlong ()
     const int root = pointerRoot (chordBuild, chordMouseY);
     if (root < 0 || root > 127)
         return;
-    int bass = -1;
-    const auto notes = chordNotes (root, bass);
-    int channel = lowestChannel;
-    auto voice = [this, &channel] (int note)
-    {
-        send (0xE0, channel, centreBend & 127, centreBend >> 7);
-        sendExpressionDefaults (channel);
-        send (0x90, channel, note, 100);
-        auditionNotes.push_back (note);
-        auditionChannels.push_back (channel);
-        ++channel;
-    };
-    for (const int note : notes)
-        if (channel <= highestChannel)
-            voice (note);
-    if (bass >= 0 && channel <= highestChannel)
-    {
-        chordBassNote = bass;
-        chordBassChannel = channel;
-        voice (bass);
-    }
-    auditionRootNote = root;
-    auditionSounding = ! auditionNotes.empty ();
+    voiceChordUpward (root);
 }
 
 double StampSound::snapBeat (double beat) const noexcept

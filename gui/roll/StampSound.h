@@ -45,6 +45,10 @@ public:
         note preview when it can start (a held key; stopSong lets it stop the own transport's
         song), else as plain MIDI when a preview may sound now. */
     void auditionCurrentChord (bool byKey, bool stopSong = false);
+    /** The play-along's block chord follows the pointer's row on the move: the old notes let go,
+        the chord at the new row voiced from channel 2 up (velocity 100, bass on the next channel).
+        The key-held audition follows on the tick instead. Message thread. */
+    void followPointerRow (float mouseY);
     /** Sounds notes as plain MIDI: each pitch once, the k-th on channel k + 2 up to 9, with its bend
         at its start and velocity 80; they join the audition's held notes. Nothing without a host. */
     void sendChordAuditionMidi (const std::vector<NoteData>& notes);
@@ -176,6 +180,7 @@ private:
     void runPlaybackAudition ();
     void startBlockChord (int root);
     void playAlongChordOnNote (double beat);
+    void voiceChordUpward (int root);
     void runArpAudition (double beat, double start, bool inside, int root);
     void endArpNote ();
     bool anyActive () const noexcept;

@@ -1683,3 +1683,24 @@ TEST_F (StampFixture, ACustomChordSaveThatFailsSaysNothing)
         << "a failed save is not reported: " << roll.notices.toastText ();
     file.deleteRecursively ();
 }
+
+// While the play-along's block chord sounds, a move to another row moves the chord there at once:
+// channels 2 and up at velocity 100, the old notes let go first.
+TEST_F (StampFixture, ThePlayAlongChordMovesWithThePointersRowOnTheMove)
+{
+    sound.chordIntervals = {0, 4, 7};
+    sound.auditionArmed = true;
+    playAt (8.0);
+    ASSERT_TRUE (sound.auditionSounding);
+    ASSERT_EQ (sound.auditionNotes.front (), 60);
+    host.guiMidi.clear ();
+    const auto& g = roll.getGeometry ();
+    const test::PointerDriver pointer (roll);
+    roll.mouseMove (
+        pointer.event ({g.beatToX (8.0) + 1.0f, g.noteNumberToY (64) + g.pixelsPerRow () / 2.0f}, {}, false));
+    const auto lines = onlyNotes (decodedByMido ("stamp-play-along-move"));
+    EXPECT_TRUE (lines.contains ("note_off 15 60 0")) << lines.joinIntoString (" | ");
+    EXPECT_TRUE (lines.contains ("note_on 2 64 100")) << lines.joinIntoString (" | ");
+    ASSERT_FALSE (sound.auditionNotes.empty ());
+    EXPECT_EQ (sound.auditionNotes.front (), 64) << "the chord stays on the old row until the span ends";
+}
