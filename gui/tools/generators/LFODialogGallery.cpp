@@ -33,7 +33,8 @@ LFODialog::PresetCard LFODialog::presetCardFor (const juce::var& preset)
 
     const auto curve = [&preset] (const char* key, double lo, double hi, std::vector<AutomationPoint> fallback)
     {
-        auto points = checkedCurvePoints (curvePointsFromJson (preset.getProperty (key, {})), lo, hi);
+        auto points = checkedCurvePoints (curvePointsFromJson (preset.getProperty (key, {})), lo, hi,
+                                          std::numeric_limits<size_t>::max ());
         for (auto& point : points)
             point.broken = false;
         return points.empty () ? fallback : points;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quirkstave
 {
 namespace
@@ -1066,6 +1068,32 @@ TEST_F (LfoWindow, ALongCurveComesBackWithEveryPointFromThePresetsFilesAndRecord
     EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shape));
     EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, envelope)) << "the record's depth curve";
     EXPECT_TRUE (curvePointsEqual (dialog.speedCanvas.points, envelope)) << "the record's speed curve";
+}
+
+// A long preset's card draws the wave the preset loads: its shape's late points (past the
+// first 4,096) count on the card too.
+TEST_F (LfoWindow, ALongPresetsCardDrawsEveryPointOfItsShape)
+{
+    // Low for the first half (4,096 points), high for the second: only the tail lifts the wave.
+    std::vector<AutomationPoint> shape;
+    for (int i = 0; i < 4096; ++i)
+        shape.push_back (point (i / 8192.0, -1.0));
+    for (int i = 0; i < 4096; ++i)
+        shape.push_back (point (0.5 + i / 8192.0, 1.0));
+    dialog.shapeCanvas.setPoints (shape);
+    dialog.depthCanvas.setPoints (unityShapePoints ());
+    dialog.speedCanvas.setPoints (unityShapePoints ());
+    dialog.cyclesSlider.setValue (1.0, juce::sendNotificationSync);
+    ASSERT_TRUE (dialog.savePresetTo (dialog.presetFolder.getChildFile ("halves")).wasOk ());
+    dialog.refreshPresetList ();
+
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_TRUE (dialog.presetPanelOpen);
+    const auto* card = cardNamed (dialog, "halves");
+    ASSERT_NE (card, nullptr);
+    ASSERT_FALSE (card->thumbnail.empty ());
+    const float highest = *std::max_element (card->thumbnail.begin (), card->thumbnail.end ());
+    EXPECT_GT (highest, 0.5f) << "the card's wave never reaches the shape's high second half";
 }
 
 // The real pointer in the Saved menu: a row's cross removes that shape and the menu opens again
