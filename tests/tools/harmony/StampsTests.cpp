@@ -388,3 +388,39 @@ TEST (StampLibrary, ARescanOnTheHelpersLeavesTheMessageThreadAndKeepsWhatIsSaved
     EXPECT_EQ (first, 0);
     EXPECT_EQ (library.size (), 41);
 }
+
+TEST (StampLibrary, APatternCapturedFromTheRollListsWholeAfterARescan)
+{
+    struct Case
+    {
+        const char* what;
+        int notes, pitchPoints;
+    };
+    const Case cases[] = {
+        {"5,000 notes", 5000, 0},
+        {"a note bent through 5,000 points", 1, 5000},
+    };
+    for (const auto& c : cases)
+    {
+        test::TempHome home;
+        std::vector<NoteData> selection;
+        for (int i = 0; i < c.notes; ++i)
+        {
+            auto n = noteAt (60 + i % 12, i * 0.25, 0.25);
+            for (int k = 0; k < c.pitchPoints; ++k)
+                n.PP.push_back ({(double) k / c.pitchPoints, 0.5 * (k % 2)});
+            selection.push_back (n);
+        }
+        auto stamp = Stamp::fromNotes (selection);
+        stamp.name = "Long";
+        auto& library = stampLibrary ();
+        library.rescan ();
+        ASSERT_TRUE (library.saveStamp (stamp).wasOk ()) << c.what;
+        library.rescan ();
+        EXPECT_EQ (library.size (), 1) << c.what << ": the saved pattern is listed again";
+        if (library.size () != 1)
+            continue;
+        EXPECT_EQ (library.stamps[0].noteCount, c.notes) << c.what;
+        EXPECT_EQ ((int) library.stamps[0].notes[0].pitchPoints.size (), c.pitchPoints) << c.what;
+    }
+}

@@ -217,3 +217,13 @@ TEST (Quantize, TheSeedHashesTheIdsInTheirOrderAWholeIdAtATime)
         EXPECT_EQ (noteIdHash (notes), c.seed) << c.ids.size () << " ids";
     }
 }
+
+TEST (RhythmSegments, ALongNoteIsCutAllTheWayToItsEnd)
+{
+    // Sixteenths over a note of 1,100 beats: 4,400 pieces, the last starting a sixteenth before the end.
+    const std::vector<RhythmPattern> sixteenths{{1.0, {{0.0, 0.25}, {0.25, 0.5}, {0.5, 0.75}, {0.75, 1.0}}}};
+    const auto pieces = rhythmSegments (sixteenths, 0, 0, 0.0, 1100.0);
+    ASSERT_EQ (pieces.size (), 4400u);
+    EXPECT_DOUBLE_EQ (pieces.back ().first, 1099.75);
+    EXPECT_DOUBLE_EQ (pieces.back ().second, 1100.0);
+}

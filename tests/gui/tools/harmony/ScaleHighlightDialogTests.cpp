@@ -66,6 +66,18 @@ TEST_F (ScalePanel, TheSwitchResizesAndEveryEditPreviews)
     EXPECT_EQ (dones, 2);
 }
 
+TEST_F (ScalePanel, TheHandShowsOverTheWholeOfEverySwitchRow)
+{
+    switchOn ();
+    for (const auto& row : {dialog.predictorRow, dialog.foldRow, dialog.nameRow})
+        for (const float x : {4.0f, row.getCentreX (), row.getRight () - 4.0f})
+        {
+            dialog.mouseMove (test::pressAtLogical (dialog, {x, row.getCentreY ()}, 1.0f));
+            EXPECT_TRUE (dialog.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+                << "x " << x << " on the row at y " << row.getY ();
+        }
+}
+
 TEST_F (ScalePanel, BrightnessStaysOnItsTrack)
 {
     switchOn ();

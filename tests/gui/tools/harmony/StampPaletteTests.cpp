@@ -563,5 +563,24 @@ TEST_F (Palette, ThePatternsTabSaysItIsLoadingUntilTheHelpersHandTheListBack)
             differing += shown.getPixelAt (x, y) != loading.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 100) << "cards instead of the loading line";
 }
+
+TEST_F (Palette, ThePatternsTabListsTheSavedPatternsAsItOpens)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    for (int i = 0; i < 3; ++i)
+    {
+        Stamp stamp;
+        stamp.name = "Listed " + juce::String (i);
+        stamp.notes.resize (1);
+        ASSERT_TRUE (library.saveStamp (stamp).wasOk ());
+    }
+    palette.library = &library;
+    palette.setVisible (true);
+    press (palette.layOut ().patternsTab);
+    ASSERT_EQ (palette.tab, 1);
+    EXPECT_FALSE (library.isLoading ()) << "the tab reads the folder as it opens";
+    EXPECT_GE (library.size (), 3);
+    EXPECT_EQ (palette.layOut ().results.size (), (size_t) library.size ()) << "the cards show at once";
+}
 } // namespace
 } // namespace quirkstave
