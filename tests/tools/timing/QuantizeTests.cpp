@@ -194,7 +194,9 @@ TEST (RhythmSegments, HitsOverTheNote)
     EXPECT_TRUE (rhythmSegments (rhythms, 0, 0, 0.0, 0.0).empty ());
 
     const std::vector<RhythmPattern> dense{{0.001, {{0.0, 0.0005}}}};
-    EXPECT_EQ ((int) rhythmSegments (dense, 0, 0, 0.0, 4000.0).size (), maxRhythmSegments);
+    EXPECT_TRUE (rhythmSegments (dense, 0, 0, 0.0, 4000.0).empty ()) << "millions of pieces: the note stays whole";
+    const std::vector<RhythmPattern> justUnder{{1.0, {{0.0, 0.5}}}};
+    EXPECT_EQ ((int) rhythmSegments (justUnder, 0, 0, 0.0, (double) maxRhythmSegments).size (), maxRhythmSegments);
 }
 
 TEST (Quantize, TheSeedHashesTheIdsInTheirOrderAWholeIdAtATime)
