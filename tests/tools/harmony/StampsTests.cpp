@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 using namespace quirkstave;
 
 namespace
@@ -120,10 +123,10 @@ TEST (Stamps, HostileFilesAreRefusedWithAReasonAndPlaceNothingUnsound)
     juce::String deep;
     for (int i = 0; i < 200; ++i)
         deep << "[";
-    juce::String manyNotes = "{\"notes\":[";
-    for (int i = 0; i < 5000; ++i)
-        manyNotes << (i ? "," : "") << "{}";
-    manyNotes << "]}";
+    std::string notes = "{\"notes\":[{}";
+    for (int i = 0; i < maxStampNotes; ++i)
+        notes += ",{}";
+    const juce::String manyNotes (notes + "]}");
     const Case cases[] = {
         {"not JSON", "{\"notes\":["},
         {"nested too deep", "{\"notes\":" + deep},
@@ -138,15 +141,11 @@ TEST (Stamps, HostileFilesAreRefusedWithAReasonAndPlaceNothingUnsound)
         EXPECT_TRUE (s.notes.empty ()) << c.what;
         EXPECT_TRUE (problem.isNotEmpty ()) << c.what;
     }
-    // 50 MB is refused before it is parsed.
+    // A file over the guard is refused before it is parsed (sparse: nothing is written out).
     const auto big = home.path ().getChildFile ("big.qvzstamp");
-    {
-        juce::FileOutputStream out (big);
-        juce::MemoryBlock block (1024 * 1024, true);
-        out << "{\"name\":\"";
-        for (int i = 0; i < 50; ++i)
-            out.write (block.getData (), block.getSize ());
-    }
+    big.replaceWithText ("{\"name\":\"");
+    std::filesystem::resize_file (big.getFullPathName ().toStdString (), (std::uintmax_t) maxStampFileBytes + 1);
+    ASSERT_GT (big.getSize (), maxStampFileBytes);
     juce::String problem;
     EXPECT_TRUE (readStampJson (big, false, &problem).notes.empty ());
     EXPECT_TRUE (problem.isNotEmpty ());
