@@ -110,17 +110,27 @@ void ScaleHighlightDialog::mouseMove (const juce::MouseEvent& e)
     layOut ();
     pointer = e.position / currentUiScale ();
     const auto& at = pointer;
+    // A switch row shows the hand across the panel's whole width, its label included.
+    const auto wholeRow = [this] (const juce::Rectangle<float>& row)
+    { return juce::Rectangle<float> (0.0f, row.getY (), (float) getWidth (), row.getHeight ()); };
     bool hand = closeRect.contains (at) || doneRect.contains (at)
                 || juce::Rectangle<float> (0.0f, 50.0f, (float) getWidth (), 28.0f).contains (at);
 
     if (scaleOn)
         hand = hand || panelpaint::indexAt (rootCells, at) >= 0 || panelpaint::indexAt (scaleCells, at) >= 0
-               || predictorRow.withX (0.0f).contains (at) || foldRow.withX (0.0f).contains (at)
-               || nameRow.withX (0.0f).contains (at) || sharpRect.contains (at) || flatRect.contains (at)
+               || wholeRow (predictorRow).contains (at) || wholeRow (foldRow).contains (at)
+               || wholeRow (nameRow).contains (at) || sharpRect.contains (at) || flatRect.contains (at)
                || (twelveNoteGrid && (snapRect.contains (at) || deleteRect.contains (at)) && outOfScaleEnabled ());
 
     setMouseCursor (hand ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
     repaint ();
+}
+
+void ScaleHighlightDialog::mouseEnter (const juce::MouseEvent&)
+{
+    // The out-of-scale count is taken at paint: notes edited while the pointer was away show now.
+    if (scaleOn && twelveNoteGrid)
+        repaint ();
 }
 
 void ScaleHighlightDialog::mouseExit (const juce::MouseEvent&)

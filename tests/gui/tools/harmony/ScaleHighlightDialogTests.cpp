@@ -1,5 +1,6 @@
 #include "gui/tools/harmony/ScaleHighlightDialog.h"
 #include "tests/gui/tools/timing/TimingWindowSupport.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,33 @@ TEST_F (ScalePanel, TheHandShowsOverTheWholeOfEverySwitchRow)
             EXPECT_TRUE (dialog.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
                 << "x " << x << " on the row at y " << row.getY ();
         }
+}
+
+// The real pointer over each switch row's far end, past its switch: the hand shows there too.
+struct ScaleWindowScreen : ScalePanel
+{
+};
+
+TEST_F (ScaleWindowScreen, TheRealPointerGetsTheHandAtTheFarEndOfEverySwitchRow)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    switchOn ();
+    dialog.setSize (360, ScaleHighlightDialog::logicalHeightFor (true, dialog.twelveNoteGrid));
+    auto shown = std::make_optional (screen.show (dialog, {80, 80, 360, dialog.getHeight ()}));
+    dialog.layOut ();
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    for (const auto& row : {dialog.predictorRow, dialog.foldRow, dialog.nameRow})
+    {
+        ASSERT_TRUE (screen.moveTo (dialog, {20.0f, 20.0f}));
+        screen.turn (100);
+        ASSERT_FALSE (dialog.getMouseCursor () == hand) << "no hand over the title";
+        ASSERT_TRUE (screen.moveTo (dialog, {row.getRight () - 4.0f, row.getCentreY ()}));
+        screen.turn (100);
+        EXPECT_TRUE (dialog.getMouseCursor () == hand) << "the row at y " << row.getY ();
+    }
+    shown.reset ();
 }
 
 TEST_F (ScalePanel, BrightnessStaysOnItsTrack)
