@@ -64,8 +64,13 @@ void viewStateToRecord (const EditorViewState& vs, SketchSettingsRecord& v)
     v.loopEndBeat = vs.loop.endBeat;
     v.loopEndManual = vs.loop.endManual;
     v.loopMarkerGhosted = vs.loop.markerGhosted;
+    // The live groove: the roll's, whichever pattern it edits, not the main pattern's.
+    v.grooveOn = vs.groove.on;
+    v.grooveSwing = vs.groove.swing;
     v.grooveAmount = vs.groove.amount;
+    v.grooveTighten = vs.groove.tighten;
     v.grooveAccent = vs.groove.accent;
+    v.grooveDiv = vs.groove.division;
     v.triggerNote = vs.triggerNote;
     v.scaleHighlight = vs.scale.highlight;
     v.scaleRoot = vs.scale.root;
@@ -229,11 +234,6 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     const auto loop = p.core->ownTransport.getLoop ().readCurrent ();
     v.loopWrapStart = loop.loopStart;
     v.loopEndEffective = loop.loopEnd;
-    const auto groove = p.core->mainSequence.getGroove ();
-    v.grooveOn = groove.grooveActive;
-    v.grooveSwing = groove.grooveSwing;
-    v.grooveTighten = groove.grooveTighten;
-    v.grooveDiv = groove.grooveStepsPerBeat;
     v.loopCount = s.loopCount.load ();
 
     v.outputEnabled = s.outputEnabled.load ();

@@ -198,9 +198,13 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
         expression.exprCutChip.reset ();
         expression.exprCutPieces.clear ();
     }
+    const bool otherPattern = &s != sequence;
     sequence = &s;
     rollView.sequence = sequence;
     lfoGestures.noteListChanged ();
+    // Each pattern holds its own groove: the grid takes the new one's, not the one just left.
+    if (otherPattern)
+        syncViewAfterUndo ();
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
     frameState.lanesSynced = false;

@@ -311,7 +311,7 @@ public:
     int removeDuplicateNotes (const std::set<int>& restriction);
     /** The notes outside the key of root and scale: the selected ones when any are selected
         (ofSelection then set), else all. */
-    int countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection);
+    int countOutOfScaleNotes (int root, int scaleIndex, bool& ofSelection);
     /** The loaded extensions' entries of the note menu. */
     void addExtensionNoteMenuItems (juce::PopupMenu& menu);
     void removeDetunePreviewVoices ();

@@ -459,7 +459,7 @@ private:
         void setGrooveSettings (const GrooveSettings& groove) override;
         void setScale (const EditorViewState::Scale& scale) override;
         int snapEdoDivisions () const noexcept override;
-        int countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection) override;
+        int countOutOfScaleNotes (int root, int scaleIndex, bool& ofSelection) override;
         std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const override;
         std::vector<double> stampChordPitches () const override;
         std::vector<SoundingPitch> soundingPitchesAtPlayhead () const override;

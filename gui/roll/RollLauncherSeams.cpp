@@ -24,9 +24,9 @@ int RollControllers::LauncherSeams::snapEdoDivisions () const noexcept
     return roll.snapEdoDivisions ();
 }
 
-int RollControllers::LauncherSeams::countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection)
+int RollControllers::LauncherSeams::countOutOfScaleNotes (int root, int scaleIndex, bool& ofSelection)
 {
-    return roll.countNotesOutsideScale (root, scaleIndex, ofSelection);
+    return roll.countOutOfScaleNotes (root, scaleIndex, ofSelection);
 }
 
 std::vector<std::pair<int, int>> RollControllers::LauncherSeams::selectedPointRuns (int noteId) const
@@ -162,7 +162,7 @@ void RollControllers::LauncherSeams::cancelDetune ()
 }
 
 //==============================================================================
-int PianoRollEditor::countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection)
+int PianoRollEditor::countOutOfScaleNotes (int root, int scaleIndex, bool& ofSelection)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return (int) tuningsnap::notesOutsideScale (tuningSnap, root, scaleIndex, ofSelection).size ();

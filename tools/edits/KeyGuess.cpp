@@ -22,7 +22,7 @@ double mean (const std::array<double, 12>& values) noexcept
 }
 } // namespace
 
-const std::array<ScaleEntry, 12>& scaleTable () noexcept
+const std::array<ScaleDefinition, 12>& scaleTable () noexcept
 {
     auto maskOf = [] (std::initializer_list<int> steps)
     {
@@ -34,7 +34,7 @@ const std::array<ScaleEntry, 12>& scaleTable () noexcept
         return mask;
     };
 
-    static const std::array<ScaleEntry, 12> table{{
+    static const std::array<ScaleDefinition, 12> table{{
         {"Major (Ionian)", "Maj", maskOf ({0, 2, 4, 5, 7, 9, 11})},
         {"Natural Minor", "Min", maskOf ({0, 2, 3, 5, 7, 8, 10})},
         {"Dorian", "Dor", maskOf ({0, 2, 3, 5, 7, 9, 10})},

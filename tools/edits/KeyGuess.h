@@ -20,7 +20,7 @@ struct KeyGuess
 
 /** One scale of the roll's key: its name, three-letter short name and 12-bit membership mask
     (bit k: k semitones above the root). */
-struct ScaleEntry
+struct ScaleDefinition
 {
     const char* name;
     const char* shortName;
@@ -28,7 +28,7 @@ struct ScaleEntry
 };
 
 /** The twelve scales in their fixed order (0 major, 1 natural minor, ...). */
-const std::array<ScaleEntry, 12>& scaleTable () noexcept;
+const std::array<ScaleDefinition, 12>& scaleTable () noexcept;
 
 /** The key whose major or minor profile correlates best with the time each pitch class sounds
     (ghost notes left out). Ties keep the lower tonic, and major before minor. Any thread. */

@@ -63,10 +63,11 @@ juce::Result writeStampJson (const Stamp& stamp);
     says why in problem (when given). */
 Stamp readStampJson (const juce::File& file, bool isFactory, juce::String* problem = nullptr);
 
-/** Limits of what a stamp file may hold: a pattern the program writes stays far below them. */
-constexpr juce::int64 maxStampFileBytes = 8 * 1024 * 1024;
-constexpr int maxStampNotes = 4096;
-constexpr int maxStampCurvePoints = 4096;
+/** Guards against hostile files only: a pattern captured from the roll (a whole sketch's notes, a curve
+    with LFOs spliced in) stays far below them, so every pattern the program writes reads back. */
+constexpr juce::int64 maxStampFileBytes = 256 * 1024 * 1024;
+constexpr int maxStampNotes = 1000000;
+constexpr int maxStampCurvePoints = 1 << 22;
 
 /** The user's stamps and the read-only factory ones. One for the process; message thread. */
 class StampLibrary

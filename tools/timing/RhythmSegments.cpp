@@ -1,6 +1,7 @@
 #include "tools/timing/RhythmSegments.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -14,6 +15,11 @@ std::vector<std::pair<double, double>> rhythmSegments (const std::vector<RhythmP
     const auto& rhythm = rhythms[(size_t) chosen];
     if (rhythm.hits.empty () || ! (rhythm.loopBeats >= 0.001))
         return segments;
+    // Counted before any piece is made: a rhythm that would cut more than the guard leaves the
+    // note whole rather than losing its tail.
+    const double passes = std::ceil (noteLength / rhythm.loopBeats);
+    if (! (passes * (double) rhythm.hits.size () <= (double) maxRhythmSegments))
+        return segments;
     const double keep = 1.0 - gapPercent / 100.0;
     for (int pass = 0;; ++pass)
     {
@@ -25,8 +31,6 @@ std::vector<std::pair<double, double>> rhythmSegments (const std::vector<RhythmP
             const double d = o + s;
             if (! (d < noteLength))
                 break;
-            if ((int) segments.size () >= maxRhythmSegments)
-                return segments;
             const double length = std::max (keep * (std::min (noteLength, o + e) - d), 0.01);
             segments.emplace_back (noteStart + d, noteStart + d + length);
         }

@@ -96,7 +96,7 @@ void previewGroove (benchmark::State& state)
                  settings.division = 2;
                  settings.swing = 0.5f + 0.01f * (float) (step % 20);
                  dialog->settings = settings;
-                 dialog->onSettingsChange (settings);
+                 dialog->onChange (settings);
              });
     dialog->cancel ();
 }
@@ -110,7 +110,7 @@ void previewQuantize (benchmark::State& state)
              [dialog] (int step)
              {
                  dialog->settings.startStrength = 0.5f + 0.02f * (float) (step % 20);
-                 dialog->onSettingsChange (dialog->settings);
+                 dialog->onChange (dialog->settings);
              });
     dialog->cancel ();
 }

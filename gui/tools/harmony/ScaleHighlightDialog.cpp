@@ -110,17 +110,27 @@ void ScaleHighlightDialog::mouseMove (const juce::MouseEvent& e)
     layOut ();
     pointer = e.position / currentUiScale ();
     const auto& at = pointer;
+    // A switch row shows the hand across the panel's whole width, its label included.
+    const auto wholeRow = [this] (const juce::Rectangle<float>& row)
+    { return juce::Rectangle<float> (0.0f, row.getY (), (float) getWidth (), row.getHeight ()); };
     bool hand = closeRect.contains (at) || doneRect.contains (at)
                 || juce::Rectangle<float> (0.0f, 50.0f, (float) getWidth (), 28.0f).contains (at);
 
-    if (scaleOn)
+    if (highlightOn)
         hand = hand || panelpaint::indexAt (rootCells, at) >= 0 || panelpaint::indexAt (scaleCells, at) >= 0
-               || predictorRow.withX (0.0f).contains (at) || foldRow.withX (0.0f).contains (at)
-               || nameRow.withX (0.0f).contains (at) || sharpRect.contains (at) || flatRect.contains (at)
-               || (twelveNoteGrid && (snapRect.contains (at) || deleteRect.contains (at)) && outOfScaleEnabled ());
+               || wholeRow (predictorRow).contains (at) || wholeRow (foldRow).contains (at)
+               || wholeRow (nameRow).contains (at) || sharpRect.contains (at) || flatRect.contains (at)
+               || (twelveToneGrid && (snapRect.contains (at) || deleteRect.contains (at)) && outOfScaleEnabled ());
 
     setMouseCursor (hand ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
     repaint ();
+}
+
+void ScaleHighlightDialog::mouseEnter (const juce::MouseEvent&)
+{
+    // The out-of-scale count is taken at paint: notes edited while the pointer was away show now.
+    if (highlightOn && twelveToneGrid)
+        repaint ();
 }
 
 void ScaleHighlightDialog::mouseExit (const juce::MouseEvent&)
@@ -158,19 +168,19 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
 
     if (scaleSwitch.contains (at))
     {
-        scaleOn = ! scaleOn;
+        highlightOn = ! highlightOn;
         changed ();
-        if (onScaleSwitch)
-            onScaleSwitch (scaleOn);
+        if (onToggle)
+            onToggle (highlightOn);
         return;
     }
 
-    if (! scaleOn)
+    if (! highlightOn)
         return;
 
     if (sharpRect.contains (at) || flatRect.contains (at))
     {
-        flats = flatRect.contains (at);
+        preferFlats = flatRect.contains (at);
         changed ();
         return;
     }
@@ -178,7 +188,7 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
     if (const int cell = panelpaint::indexAt (rootCells, at); cell >= 0)
     {
         root = cell;
-        flats = prefersFlatSpelling (root, maskOf (scaleIndex));
+        preferFlats = prefersFlatSpelling (root, maskOf (scaleIndex));
         changed ();
         return;
     }
@@ -186,15 +196,15 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
     if (const int cell = panelpaint::indexAt (scaleCells, at); cell >= 0)
     {
         scaleIndex = cell;
-        flats = prefersFlatSpelling (root, maskOf (scaleIndex));
+        preferFlats = prefersFlatSpelling (root, maskOf (scaleIndex));
         changed ();
         return;
     }
 
-    bool* toggled = lockSwitch.contains (at)     ? &lock
-                    : predictorRow.contains (at) ? &predictor
-                    : foldRow.contains (at)      ? &fold
-                    : nameRow.contains (at)      ? &nameRows
+    bool* toggled = lockSwitch.contains (at)     ? &lockToScale
+                    : predictorRow.contains (at) ? &predictorOn
+                    : foldRow.contains (at)      ? &foldToScale
+                    : nameRow.contains (at)      ? &nameRowsByDegree
                                                  : nullptr;
 
     if (toggled != nullptr)
@@ -204,10 +214,10 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (twelveNoteGrid && (snapRect.contains (at) || deleteRect.contains (at)) && outOfScaleEnabled ())
+    if (twelveToneGrid && (snapRect.contains (at) || deleteRect.contains (at)) && outOfScaleEnabled ())
     {
-        if (onSnapToScale)
-            onSnapToScale (deleteRect.contains (at));
+        if (fixOutOfScale)
+            fixOutOfScale (deleteRect.contains (at));
         repaint ();
         return;
     }
@@ -278,14 +288,14 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
     g.drawText ("Live preview on the roll", juce::Rectangle<float> (margin, 32.0f, G, 13.0f),
                 juce::Justification::centredLeft, false);
 
-    drawSwitchRow (g, "Scale", 50.0f, scaleOn, accent);
+    drawSwitchRow (g, "Scale", 50.0f, highlightOn, accent);
 
-    if (! scaleOn)
+    if (! highlightOn)
     {
         juce::String text;
 
-        if (guessed)
-            text << "Your notes look like " << spellPitchClassInKey (root, flats)
+        if (predicted)
+            text << "Your notes look like " << spellPitchClassInKey (root, preferFlats)
                  << (scaleIndex == 1 ? " minor. " : " major. ");
 
         text << "Turn it on to light up a key on the roll, lock notes to it, or fold away the rows outside it.";
@@ -300,7 +310,7 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xFFE2E8F0));
         g.drawText ("Lock to Scale", juce::Rectangle<float> (margin, 50.0f, lockSwitch.getX () - 8.0f - margin, 28.0f),
                     juce::Justification::centredRight, false);
-        drawSwitch (g, lockSwitch.withWidth (44.0f), lock, lockColour);
+        drawSwitch (g, lockSwitch.withWidth (44.0f), lockToScale, lockColour);
 
         drawRule (g, 82.0f, W, margin, false, accent);
         g.setFont (headingFont (10.0f));
@@ -308,7 +318,7 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
         g.drawText ("ROOT NOTE", juce::Rectangle<float> (margin, 90.0f, 80.0f, 15.0f), juce::Justification::centredLeft,
                     false);
 
-        if (guessed)
+        if (predicted)
         {
             g.setFont (regular (10.0f));
             g.setColour (juce::Colour (0xFF64748B));
@@ -316,7 +326,8 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
                         juce::Justification::centredLeft, false);
         }
 
-        const std::pair<juce::Rectangle<float>, bool> accidentals[2] = {{sharpRect, ! flats}, {flatRect, flats}};
+        const std::pair<juce::Rectangle<float>, bool> accidentals[2] = {{sharpRect, ! preferFlats},
+                                                                        {flatRect, preferFlats}};
         const juce::juce_wchar glyphs[2] = {0x266F, 0x266D};
 
         for (int i = 0; i < 2; ++i)
@@ -340,7 +351,7 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
         };
 
         for (int i = 0; i < 12; ++i)
-            drawCell (rootCells[(size_t) i], spellPitchClassInKey (i, flats), i == root);
+            drawCell (rootCells[(size_t) i], spellPitchClassInKey (i, preferFlats), i == root);
 
         g.setFont (headingFont (10.0f));
         g.setColour (accent.withAlpha (0.85f));
@@ -351,9 +362,9 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
             drawCell (scaleCells[(size_t) i], scaleTable ()[(size_t) i].shortName, i == scaleIndex);
 
         drawRule (g, 218.0f, W, margin, false, accent);
-        drawSwitchRow (g, "Predictor", 226.0f, predictor, predictorColour);
-        drawSwitchRow (g, "Fold to Scale", 258.0f, fold, foldColour);
-        drawSwitchRow (g, "Name rows 1-7", 290.0f, nameRows, nameColour);
+        drawSwitchRow (g, "Predictor", 226.0f, predictorOn, predictorColour);
+        drawSwitchRow (g, "Fold to Scale", 258.0f, foldToScale, foldColour);
+        drawSwitchRow (g, "Name rows 1-7", 290.0f, nameRowsByDegree, nameColour);
 
         g.setFont (regular (11.0f));
         g.setColour (juce::Colour (0xFF94A3B8));
@@ -372,7 +383,7 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
                     juce::Rectangle<float> (track.getRight () + 6.0f, 322.0f, 44.0f, 28.0f),
                     juce::Justification::centredLeft, false);
 
-        if (twelveNoteGrid)
+        if (twelveToneGrid)
         {
             drawRule (g, 354.0f, W, margin, false, accent);
             g.setFont (headingFont (10.0f));

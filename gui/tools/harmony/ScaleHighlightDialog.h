@@ -8,7 +8,7 @@
 namespace quirkstave
 {
 
-/** The "Scale Highlight" panel: the highlight switch, root, scale, sharps or flats, Lock to
+/** The "Scale Highlight" panel: the highlight switch, root, scale, sharps or preferFlats, Lock to
     Scale, Predictor, Fold to Scale, rows named by degree, the wash brightness and the clean-up of
     notes outside the scale. It holds a copy of the roll's scale state: every change calls
     onChange and the roll takes it at once; Done and the close glyph call onDone. There is no
@@ -18,20 +18,20 @@ class ScaleHighlightDialog : public ToolDialog
 public:
     ScaleHighlightDialog ();
 
-    bool scaleOn = false, predictor = false, fold = false, nameRows = false, lock = false;
+    bool highlightOn = false, predictorOn = false, foldToScale = false, nameRowsByDegree = false, lockToScale = false;
     int root = 0, scaleIndex = 0;
-    bool flats = false, guessed = false, twelveNoteGrid = true;
+    bool preferFlats = false, predicted = false, twelveToneGrid = true;
     float brightness = 1.0f;
     std::function<void ()> onChange, onDone;
     /** The highlight switched; the roll resizes the panel. */
-    std::function<void (bool)> onScaleSwitch;
+    std::function<void (bool)> onToggle;
     /** The notes outside a root and scale: their count and whether a selection was counted. */
     std::function<std::pair<int, bool> (int, int)> countOutOfScale;
     /** Snaps (false) or deletes (true) the notes outside the scale. */
-    std::function<void (bool)> onSnapToScale;
+    std::function<void (bool)> fixOutOfScale;
 
     /** The height for a state, in logical units: 176 off, 404 on, 456 on with the 12-note grid. */
-    static int logicalHeightFor (bool on, bool twelveNoteGrid) noexcept;
+    static int logicalHeightFor (bool on, bool twelveToneGrid) noexcept;
 
     /** The brightness from a point on the track (clamped to 0..3), then onChange. */
     void setBrightnessFromX (float logicalX);
@@ -46,6 +46,7 @@ public:
     void layOut ();
 
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

@@ -809,9 +809,14 @@ void StampPalette::drawPatternBrowser (juce::Graphics& g, const Layout& L, juce:
             if (stamp.thumbnailDirty)
                 stamp.renderThumbnail (tw, th, accent);
 
+            // A cached image keeps its own size (a new card size alone does not stretch or redraw it),
+            // held inside its card.
             if (stamp.thumbnail.isValid ())
-                g.drawImage (stamp.thumbnail, juce::Rectangle<float> (card.getX () + 3.0f * s, card.getY () + 2.0f * s,
-                                                                      (float) tw, (float) th));
+            {
+                juce::Graphics::ScopedSaveState onCard (g);
+                g.reduceClipRegion (card.getSmallestIntegerContainer ());
+                g.drawImageAt (stamp.thumbnail, (int) (card.getX () + 3.0f * s), (int) (card.getY () + 2.0f * s));
+            }
 
             g.setFont (appBoldFont (14.0f));
             g.setColour (juce::Colours::white.withAlpha (chosen ? 1.0f : 0.85f));

@@ -78,7 +78,7 @@ void RollLaunchers::showKeyboardMidiDialog ()
 //============================================================================== Tune
 namespace
 {
-bool twelveNoteGrid (const RollLauncherCalls& calls)
+bool twelveToneGrid (const RollLauncherCalls& calls)
 {
     const int division = calls.snapEdoDivisions ();
     return division < 2 || division == 12;
@@ -173,7 +173,7 @@ void RollLaunchers::showTuneDialog ()
         targets.insert (id), juce::ignoreUnused (index);
     if (targets.empty ())
         return;
-    if (! twelveNoteGrid (calls))
+    if (! twelveToneGrid (calls))
     {
         ctx.edits.showToast (
             "Tune works on the 12-note grid. On an EDO grid, use Tuning Snap with a scale of the grid's size", 4000);
@@ -201,7 +201,7 @@ void RollLaunchers::showTuneDialog ()
     dialog->onApply = [this, alive, selection, points, kept]
     {
         auto* d = alive != nullptr ? heldTuneDialog () : nullptr;
-        if (d == nullptr || ! twelveNoteGrid (calls))
+        if (d == nullptr || ! twelveToneGrid (calls))
             return; // an EDO grid since opening: the dialog stays and nothing changes
         const auto* preset = d->selectedPresetPointer ();
         if (preset == nullptr)

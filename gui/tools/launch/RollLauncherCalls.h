@@ -32,7 +32,7 @@ public:
     virtual int snapEdoDivisions () const noexcept = 0;
     /** The notes outside the key of root and scale: the selected ones when any are selected
         (ofSelection then set), else all. */
-    virtual int countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection) = 0;
+    virtual int countOutOfScaleNotes (int root, int scaleIndex, bool& ofSelection) = 0;
     /** The note's selected curve segments as point runs (first, last), ascending. */
     virtual std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const = 0;
     /** The pitches of the chord the Stamp tool would place now (empty without one). */

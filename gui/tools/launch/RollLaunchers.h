@@ -121,7 +121,9 @@ public:
     //==================================================================== groove
     void showGrooveDialog ();
     void previewGroove (const GrooveSettings& settings);
-    void commitGroove (bool keepLive);
+    void finishGroove (bool keepLive);
+    /** The dialog's scope switched: the whole pattern, or the selection from the opening groove. Message thread. */
+    void setGrooveScope (bool toSelection);
     void cancelGroove ();
     void restoreGrooveOriginals ();
     GrooveSettings grooveSettingsAtOpen;
@@ -133,7 +135,7 @@ public:
     void showQuantizeDialog ();
     void previewQuantize (const QuantizeSettings& settings);
     /** Quantizes the notes (copies) as one undo step; CC points follow while the lock is on. */
-    void commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings);
+    void applyQuantizeToNotes (const std::vector<NoteData>& notes, const QuantizeSettings& settings);
     void repeatQuantize ();
     /** Writes the notes saved when the window opened back by id (no undo step). */
     void restoreQuantizeOriginals ();

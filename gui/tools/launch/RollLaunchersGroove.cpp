@@ -56,21 +56,11 @@ void RollLaunchers::showGrooveDialog ()
     dialog->hasChops = std::any_of (grooveOriginals.begin (), grooveOriginals.end (),
                                     [] (const NoteData& note) { return note.hasChop; });
 
-    dialog->onScopeChange = [this] (bool toSelection)
-    {
-        grooveToSelection = toSelection;
-        restoreGrooveOriginals ();
-
-        if (toSelection)
-            calls.setGrooveSettings (grooveSettingsAtOpen);
-
-        if (auto* open = dynamic_cast<GrooveDialog*> (parts.toolWindows.grooveDialog.get ()))
-            previewGroove (open->settings);
-    };
+    dialog->onScopeChange = [this] (bool toSelection) { setGrooveScope (toSelection); };
     grooveDialogOpen = true;
-    dialog->onSettingsChange = [this] (const GrooveSettings& settings) { previewGroove (settings); };
-    dialog->onApply = [this] { commitGroove (true); };
-    dialog->onBake = [this] { commitGroove (false); };
+    dialog->onChange = [this] (const GrooveSettings& settings) { previewGroove (settings); };
+    dialog->onApply = [this] { finishGroove (true); };
+    dialog->onBake = [this] { finishGroove (false); };
     dialog->onCancel = [this] { cancelGroove (); };
 
     const float s = currentUiScale ();
@@ -122,7 +112,7 @@ void RollLaunchers::previewGroove (const GrooveSettings& settings)
     ctx.surface.repaint ();
 }
 
-void RollLaunchers::commitGroove (bool keepLive)
+void RollLaunchers::finishGroove (bool keepLive)
 {
     auto& windows = parts.toolWindows;
     auto* dialog = dynamic_cast<GrooveDialog*> (windows.grooveDialog.get ());
@@ -159,6 +149,18 @@ void RollLaunchers::commitGroove (bool keepLive)
     parts.toolWindows.deleteLater (windows.grooveDialog);
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
+}
+
+void RollLaunchers::setGrooveScope (bool toSelection)
+{
+    grooveToSelection = toSelection;
+    restoreGrooveOriginals ();
+
+    if (toSelection)
+        calls.setGrooveSettings (grooveSettingsAtOpen);
+
+    if (auto* open = dynamic_cast<GrooveDialog*> (parts.toolWindows.grooveDialog.get ()))
+        previewGroove (open->settings);
 }
 
 void RollLaunchers::cancelGroove ()

@@ -47,7 +47,7 @@ void RollLaunchers::showQuantizeDialog ()
     if (hasLastQuantize)
         dialog->settings = lastQuantize;
 
-    dialog->onSettingsChange = [this] (const QuantizeSettings& settings) { applyQuantizePreview (*this, settings); };
+    dialog->onChange = [this] (const QuantizeSettings& settings) { applyQuantizePreview (*this, settings); };
     dialog->onApply = [this]
     {
         auto* open = dynamic_cast<QuantizeDialog*> (parts.toolWindows.quantizeDialog.get ());
@@ -58,7 +58,7 @@ void RollLaunchers::showQuantizeDialog ()
         lastQuantize = open->settings;
         hasLastQuantize = true;
         restoreQuantizeOriginals ();
-        commitQuantize (quantizeOriginals, lastQuantize);
+        applyQuantizeToNotes (quantizeOriginals, lastQuantize);
         closeQuantize ();
     };
     dialog->onCancel = [this]
@@ -115,11 +115,11 @@ void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
     // The seed a commit of the same notes takes: Apply lands where the preview showed.
     const auto result =
         applyTimingEngine (quantizeOriginals, settings, tempo > 0.0 ? tempo : 120.0, noteIdHash (quantizeOriginals));
-    if (dialog->pickedStartDivision != result.startDivisionUsed || dialog->pickedEndDivision != result.endDivisionUsed)
+    if (dialog->shownStartDivision != result.startDivisionUsed || dialog->shownEndDivision != result.endDivisionUsed)
     {
         // The dialog shows the divisions the engine inferred.
-        dialog->pickedStartDivision = result.startDivisionUsed;
-        dialog->pickedEndDivision = result.endDivisionUsed;
+        dialog->shownStartDivision = result.startDivisionUsed;
+        dialog->shownEndDivision = result.endDivisionUsed;
         dialog->repaint ();
     }
     restoreSaved (result.notes); // the saved notes' ids, moved: one publication
@@ -127,7 +127,7 @@ void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
     ctx.surface.repaint ();
 }
 
-void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings)
+void RollLaunchers::applyQuantizeToNotes (const std::vector<NoteData>& notes, const QuantizeSettings& settings)
 {
     if (notes.empty ())
         return;
@@ -217,7 +217,7 @@ void RollLaunchers::repeatQuantize ()
     const auto notes = selectedCachedNotes (ctx.view);
 
     if (! notes.empty ())
-        commitQuantize (notes, lastQuantize);
+        applyQuantizeToNotes (notes, lastQuantize);
 }
 
 } // namespace quirkstave

@@ -18,19 +18,19 @@ namespace quirkstave
 void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
 {
     auto scale = viewSettings ().getScale ();
-    scale.highlight = dialog.scaleOn;
+    scale.highlight = dialog.highlightOn;
 
     if (scale.keyChosen)
     {
         scale.root = dialog.root;
-        scale.flats = dialog.flats;
+        scale.flats = dialog.preferFlats;
         scale.mode = dialog.scaleIndex;
     }
 
-    scale.predictor = dialog.predictor;
-    scale.lock = dialog.lock;
-    scale.fold = dialog.fold;
-    ctx.view.naming.nameRowsByDegree = dialog.nameRows;
+    scale.predictor = dialog.predictorOn;
+    scale.lock = dialog.lockToScale;
+    scale.fold = dialog.foldToScale;
+    ctx.view.naming.nameRowsByDegree = dialog.nameRowsByDegree;
     calls.setScale (scale);
 }
 
@@ -48,7 +48,7 @@ void RollLaunchers::showScaleHighlightDialog ()
     const auto& scale = viewSettings ().getScale ();
     dialog->root = scale.root;
     dialog->scaleIndex = scale.mode;
-    dialog->flats = scale.flats;
+    dialog->preferFlats = scale.flats;
 
     if (! scale.keyChosen && ! scale.highlight)
     {
@@ -58,27 +58,27 @@ void RollLaunchers::showScaleHighlightDialog ()
         {
             dialog->root = guess.root;
             dialog->scaleIndex = guess.scaleIndex;
-            dialog->flats = guess.prefersFlats;
-            dialog->guessed = true;
+            dialog->preferFlats = guess.prefersFlats;
+            dialog->predicted = true;
         }
     }
 
-    dialog->scaleOn = scale.highlight;
-    dialog->predictor = scale.predictor;
-    dialog->fold = scale.fold;
-    dialog->lock = scale.lock;
-    dialog->nameRows = ctx.view.naming.nameRowsByDegree;
+    dialog->highlightOn = scale.highlight;
+    dialog->predictorOn = scale.predictor;
+    dialog->foldToScale = scale.fold;
+    dialog->lockToScale = scale.lock;
+    dialog->nameRowsByDegree = ctx.view.naming.nameRowsByDegree;
     dialog->brightness = AppSettings::instance ().scaleWashBrightness;
-    dialog->twelveNoteGrid = calls.snapEdoDivisions () < 2 || calls.snapEdoDivisions () == 12;
+    dialog->twelveToneGrid = calls.snapEdoDivisions () < 2 || calls.snapEdoDivisions () == 12;
     keyRootAtScaleOpen = scale.root;
 
     dialog->countOutOfScale = [this] (int root, int scaleIndex)
     {
         bool ofSelection = false;
-        const int outside = calls.countNotesOutsideScale (root, scaleIndex, ofSelection);
+        const int outside = calls.countOutOfScaleNotes (root, scaleIndex, ofSelection);
         return std::make_pair (outside, ofSelection);
     };
-    dialog->onSnapToScale = [this] (bool remove)
+    dialog->fixOutOfScale = [this] (bool remove)
     {
         auto* open = dynamic_cast<ScaleHighlightDialog*> (parts.toolWindows.scaleHighlightDialog.get ());
 
@@ -102,10 +102,10 @@ void RollLaunchers::showScaleHighlightDialog ()
 
         if (open->root != openedRoot || open->scaleIndex != openedScale)
         {
-            open->guessed = false;
+            open->predicted = false;
             chosen.keyChosen = true;
         }
-        else if (open->scaleOn)
+        else if (open->highlightOn)
         {
             chosen.keyChosen = true;
         }
@@ -136,9 +136,9 @@ void RollLaunchers::showScaleHighlightDialog ()
     };
 
     const float s = currentUiScale ();
-    auto heightFor = [s, twelve = dialog->twelveNoteGrid] (bool on)
+    auto heightFor = [s, twelve = dialog->twelveToneGrid] (bool on)
     { return (int) ((float) ScaleHighlightDialog::logicalHeightFor (on, twelve) * s); };
-    dialog->onScaleSwitch = [this, heightFor] (bool on)
+    dialog->onToggle = [this, heightFor] (bool on)
     {
         auto* open = parts.toolWindows.scaleHighlightDialog.get ();
 
@@ -154,7 +154,7 @@ void RollLaunchers::showScaleHighlightDialog ()
 
     auto* shown = dialog.get ();
     windows.scaleHighlightDialog = std::move (dialog);
-    const int w = (int) (360.0f * s), h = heightFor (shown->scaleOn);
+    const int w = (int) (360.0f * s), h = heightFor (shown->highlightOn);
     calls.hideHelpBar ();
     shown->setBounds (std::max (10, ctx.surface.getWidth () - w - 20), std::max (30, ctx.surface.getHeight () - h - 70),
                       w, h);

@@ -60,8 +60,8 @@ GrooveDialog::GrooveDialog () : ToolDialog ("Groove")
     {
         settings = restored;
         settings.on = true;
-        if (onSettingsChange)
-            onSettingsChange (settings);
+        if (onChange)
+            onChange (settings);
         repaint ();
     };
 }
@@ -75,8 +75,8 @@ void GrooveDialog::settingsChanged ()
 {
     history.markChanged ();
 
-    if (onSettingsChange)
-        onSettingsChange (settings);
+    if (onChange)
+        onChange (settings);
 
     repaint ();
 }

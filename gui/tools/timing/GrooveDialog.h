@@ -14,7 +14,7 @@ juce::String composeGrooveTooltip (const juce::String& title, const juce::String
                                    const juce::String& extra);
 
 /** The "Groove" panel: SWING, TIGHTEN, ACCENT and TAIL knobs, the step pairs and the scope. It
-    grooves nothing itself: every change calls onSettingsChange and the roll previews; Keep live
+    grooves nothing itself: every change calls onChange and the roll previews; Keep live
     (onApply, also Return), Bake (onBake) and Cancel (onCancel, also Escape and the close glyph)
     end the edit. Message thread. */
 class GrooveDialog : public ToolDialog, public juce::TooltipClient
@@ -27,7 +27,7 @@ public:
     bool hasNotes = true, hasSelection = false, hasChops = false, applyToSelection = false;
     juce::String selectionLabel;
     std::function<void (bool)> onScopeChange;
-    std::function<void (const GrooveSettings&)> onSettingsChange;
+    std::function<void (const GrooveSettings&)> onChange;
     /** "Bake" (onApply is "Keep live", or "Apply" on a selection). */
     std::function<void ()> onBake;
 

@@ -30,8 +30,8 @@ QuantizeDialog::QuantizeDialog () : ToolDialog ("Quantize")
     history.restore = [this] (const QuantizeSettings& restored)
     {
         settings = restored;
-        if (onSettingsChange)
-            onSettingsChange (settings);
+        if (onChange)
+            onChange (settings);
         repaint ();
     };
 }
@@ -60,8 +60,8 @@ void QuantizeDialog::settingsChanged ()
 {
     history.markChanged ();
 
-    if (onSettingsChange)
-        onSettingsChange (settings);
+    if (onChange)
+        onChange (settings);
 
     repaint ();
 }
@@ -311,10 +311,10 @@ void QuantizeDialog::paint (juce::Graphics& g)
     const float G = startPills.front ().getWidth ();
     drawPillRow (g, 106.0f, 64.0f, G, 24.0f, gridLabels,
                  selectedGridPill (settings.inferStartDivision, settings.startDivision),
-                 ringedGridPill (settings.inferStartDivision, pickedStartDivision), pointer, accent);
+                 ringedGridPill (settings.inferStartDivision, shownStartDivision), pointer, accent);
     drawPillRow (g, 106.0f, 98.0f, G, 24.0f, gridLabels,
                  selectedGridPill (settings.inferEndDivision, settings.endDivision),
-                 ringedGridPill (settings.inferEndDivision, pickedEndDivision), pointer, accent);
+                 ringedGridPill (settings.inferEndDivision, shownEndDivision), pointer, accent);
     drawPillRow (g, tupletX, 64.0f, tupletPills.front ().getWidth (), 24.0f, tupletLabels,
                  juce::jlimit (0, 2, (int) settings.tupletMode), -1, pointer, accent);
     drawPillRow (g, 106.0f, 219.0f, anchorPills.front ().getWidth (), 24.0f, anchorLabels, selectedAnchorPill (), -1,

@@ -11,7 +11,7 @@ namespace quirkstave
 {
 
 /** The "Quantize" panel: grids, tuplets, anchor and two strength knobs. It quantizes nothing
-    itself: every change calls onSettingsChange and the roll previews its copy of the selected
+    itself: every change calls onChange and the roll previews its copy of the selected
     notes; Apply (also Return, and Q through the roll) and Cancel (also Escape and the close glyph)
     go through onApply and onCancel. Message thread. */
 class QuantizeDialog : public ToolDialog, public juce::TooltipClient
@@ -22,8 +22,8 @@ public:
 
     QuantizeSettings settings;
     /** The divisions the last preview used; the roll writes them, a ring shows them under "Auto". */
-    int pickedStartDivision = 4, pickedEndDivision = 4;
-    std::function<void (const QuantizeSettings&)> onSettingsChange;
+    int shownStartDivision = 4, shownEndDivision = 4;
+    std::function<void (const QuantizeSettings&)> onChange;
 
     ToolWindowHistory<QuantizeSettings> history;
 

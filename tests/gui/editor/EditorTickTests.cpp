@@ -30,6 +30,7 @@
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "sketch/SketchContainer.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
@@ -1453,6 +1454,30 @@ TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMad
     EXPECT_FALSE (roll.launchers.quantizeOriginals.empty ());
     EXPECT_EQ (roll.notices.toastText (), "Editing B");
     roll.launchers.quantizeOriginals.clear ();
+}
+
+TEST (EditorPatterns, TheSketchKeepsTheGrooveOfThePatternTheRollEdits)
+{
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& b = processor.getParts ().getArrangement ().addPattern ("B", 16.0);
+        b.getSequence ().addNoteAt (60, 0.0, 1.0);
+        editor.openPatternInRoll (b.id, 0.0);
+        ASSERT_EQ (&editor.getPianoRoll ().getSequence (), &b.getSequence ());
+        GrooveSettings swung;
+        swung.on = true;
+        swung.swing = 0.5f;
+        swung.division = 2;
+        editor.getPianoRoll ().setGrooveSettings (swung); // the live groove, kept live on B
+    }
+    juce::MemoryBlock state;
+    processor.writeCurrentState (state);
+    const auto root = readSketchContainer (state.getData (), state.getSize ());
+    ASSERT_NE (root, nullptr);
+    EXPECT_TRUE (root->getBoolAttribute ("grooveOn")) << "the live groove is stored";
+    EXPECT_DOUBLE_EQ (root->getDoubleAttribute ("grooveSwing"), 0.5);
+    EXPECT_EQ (root->getIntAttribute ("grooveDiv"), 2);
 }
 
 TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)

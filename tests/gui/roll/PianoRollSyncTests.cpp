@@ -96,6 +96,24 @@ TEST_F (RollFixture, ANewSequenceIsCopiedEvenAtTheSameVersion)
     EXPECT_DOUBLE_EQ (roll.getTimeOffset (), 16.0);
 }
 
+TEST_F (RollFixture, ASwitchedPatternBringsItsOwnGrooveBack)
+{
+    GrooveSettings swung;
+    swung.on = true;
+    swung.swing = 0.5f;
+    swung.division = 2;
+    roll.setGrooveSettings (swung); // the pattern holds it now
+    NoteSequence straight;          // a pattern without a groove
+    roll.setSequence (straight, 0.0);
+    EXPECT_FALSE (roll.grooveSettings ().isActive ()) << "the other pattern's grid is straight";
+    EXPECT_EQ (roll.grooveSettings ().swing, 0.0f);
+    EXPECT_EQ (roll.grooveSettings ().division, 4);
+    roll.setSequence (sequence, 0.0);
+    EXPECT_TRUE (roll.grooveSettings ().isActive ()) << "back on the swung pattern";
+    EXPECT_EQ (roll.grooveSettings ().swing, 0.5f);
+    EXPECT_EQ (roll.grooveSettings ().division, 2);
+}
+
 TEST_F (RollFixture, GeometryFollowsTheComponentSize)
 {
     roll.setSize (800, 400);

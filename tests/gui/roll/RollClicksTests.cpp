@@ -2548,7 +2548,7 @@ TEST (RollClicksWindow, AFloatingPanelStepsAsideWhileTheRollsModalIsOpen)
     auto& slot = roll.toolWindows.scaleHighlightDialog;
     ASSERT_TRUE (test::pumpUntil ([&] { return slot != nullptr && slot->isVisible (); })) << "the pill opened it";
     auto* panel = slot.get ();
-    const bool scaleOn = panel->scaleOn;
+    const bool highlightOn = panel->highlightOn;
 
     ASSERT_TRUE (screen.click (roll, header.cogRect.getCentre ()));
     ASSERT_TRUE (test::pumpUntil ([&] { return roll.panels.playbackSettingsOpen; }));
@@ -2569,7 +2569,7 @@ TEST (RollClicksWindow, AFloatingPanelStepsAsideWhileTheRollsModalIsOpen)
 
     ASSERT_TRUE (screen.click (roll, scaleSwitch));
     EXPECT_TRUE (roll.panels.playbackSettingsOpen) << "a press inside the modal keeps it open";
-    EXPECT_EQ (panel->scaleOn, scaleOn) << "the panel under the modal took no click";
+    EXPECT_EQ (panel->highlightOn, highlightOn) << "the panel under the modal took no click";
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
     ASSERT_TRUE (screen.click (roll, {60.0f, (float) roll.getHeight () - 60.0f}));

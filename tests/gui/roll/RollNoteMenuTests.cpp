@@ -781,7 +781,7 @@ TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
     swung.division = 2;
     swung.swing = 0.6f;
     dialog->settings = swung;
-    dialog->onSettingsChange (swung);
+    dialog->onChange (swung);
     EXPECT_NE (notesXml (sequence), before);
     EXPECT_TRUE (sequence.getGroove ().grooveActive);
 
@@ -792,7 +792,7 @@ TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
     launchers.showGrooveDialog ();
     dialog = shown<GrooveDialog> (roll.toolWindows.grooveDialog);
     dialog->settings = swung;
-    dialog->onSettingsChange (swung);
+    dialog->onChange (swung);
     const auto grooved = notesXml (sequence);
     dialog->onBake ();
     EXPECT_EQ (notesXml (sequence), grooved); // the notes keep the feel
@@ -1105,20 +1105,20 @@ TEST_F (NoteMenuFixture, AQuantizePreviewStepStartsFromTheSavedNotes)
     ASSERT_NE (dialog, nullptr);
     auto settings = dialog->settings;
     settings.startStrength = 1.0f;
-    dialog->onSettingsChange (settings);
+    dialog->onChange (settings);
     const auto full = notesXml (sequence);
     settings.startStrength = 0.5f;
-    dialog->onSettingsChange (settings);
+    dialog->onChange (settings);
     EXPECT_NE (notesXml (sequence), full) << "half way";
     settings.startStrength = 1.0f;
-    dialog->onSettingsChange (settings);
+    dialog->onChange (settings);
     EXPECT_EQ (notesXml (sequence), full) << "a setting changed back gives the earlier preview exactly";
-    dialog->onSettingsChange (settings);
+    dialog->onChange (settings);
     EXPECT_EQ (notesXml (sequence), full) << "the same settings, the same result";
 
     sequence.removeNote (b);
     settings.startStrength = 0.5f;
-    dialog->onSettingsChange (settings);
+    dialog->onChange (settings);
     EXPECT_EQ (sequence.getNoteCount (), 2) << "a note deleted meanwhile is not recreated";
     NoteData n;
     EXPECT_FALSE (sequence.getNote (b, n));
@@ -1203,7 +1203,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->countOutOfScale (0, 0), std::make_pair (2, false)) << "the whole pattern";
-    dialog->onSnapToScale (false);
+    dialog->fixOutOfScale (false);
     NoteData out;
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_EQ (out.nn, 60) << "a tie goes to the root";
@@ -1215,7 +1215,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     view.selectedNoteIds = {b};
     EXPECT_EQ (dialog->countOutOfScale (1, 0), std::make_pair (1, true)) << "E is outside C# major";
     dialog->root = 1;
-    dialog->onSnapToScale (true);
+    dialog->fixOutOfScale (true);
     EXPECT_FALSE (sequence.getNote (b, out));
     EXPECT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (undoDepth (), depth + 2);
@@ -1350,13 +1350,13 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     launchers.showScaleHighlightDialog ();
     auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     ASSERT_NE (dialog, nullptr);
-    EXPECT_TRUE (dialog->guessed);
+    EXPECT_TRUE (dialog->predicted);
     EXPECT_EQ (dialog->root, 0);
     EXPECT_EQ (dialog->scaleIndex, 0);
     EXPECT_EQ (roll.getScale ().root, 2); // the roll's key stays until the user takes it
 
     dialog->brightness = 5.0f;
-    dialog->scaleOn = true;
+    dialog->highlightOn = true;
     dialog->onChange ();
     EXPECT_EQ (roll.getScale ().root, 0);
     EXPECT_EQ (roll.getScale ().mode, 0);
@@ -1368,7 +1368,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     // Chosen once, the key is no longer guessed.
     launchers.showScaleHighlightDialog ();
     dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
-    EXPECT_FALSE (dialog->guessed);
+    EXPECT_FALSE (dialog->predicted);
 }
 
 // "Name rows 1-7" pressed in the window: the keyboard's rows read their degree and name.
@@ -1381,10 +1381,10 @@ TEST_F (NoteMenuFixture, NameRowsInTheScaleWindowNamesTheRowsByDegree)
     const auto press = [&] (juce::Rectangle<float> r)
     { dialog->mouseDown (test::pressAtLogical (*dialog, r.getCentre (), s)); };
     press (dialog->scaleSwitch);
-    ASSERT_TRUE (dialog->scaleOn);
+    ASSERT_TRUE (dialog->highlightOn);
     const auto plain = roll.getNaming ().rowLabel (64);
     press (dialog->nameRow);
-    ASSERT_TRUE (dialog->nameRows);
+    ASSERT_TRUE (dialog->nameRowsByDegree);
     EXPECT_EQ (roll.getNaming ().rowLabel (64), juce::String::fromUTF8 ("3\xc2\xb7") + plain) << "E in C major";
     press (dialog->nameRow);
     EXPECT_EQ (roll.getNaming ().rowLabel (64), plain);
@@ -1394,7 +1394,7 @@ TEST_F (NoteMenuFixture, NameRowsInTheScaleWindowNamesTheRowsByDegree)
     roll.launchers.showScaleHighlightDialog ();
     dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     ASSERT_NE (dialog, nullptr);
-    EXPECT_TRUE (dialog->nameRows);
+    EXPECT_TRUE (dialog->nameRowsByDegree);
 }
 
 TEST_F (NoteMenuFixture, TheScaleWindowTakesTheHeightOfItsStateWhenTheSwitchFlips)
@@ -1405,8 +1405,8 @@ TEST_F (NoteMenuFixture, TheScaleWindowTakesTheHeightOfItsStateWhenTheSwitchFlip
     ASSERT_NE (dialog, nullptr);
     const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
     const auto scaled = [s] (int logical) { return (int) ((float) logical * s); };
-    ASSERT_TRUE (dialog->twelveNoteGrid);
-    ASSERT_FALSE (dialog->scaleOn);
+    ASSERT_TRUE (dialog->twelveToneGrid);
+    ASSERT_FALSE (dialog->highlightOn);
     EXPECT_EQ (dialog->getHeight (), scaled (176));
 
     // The switch, pressed as a user does: the window grows to show the key and scale rows and
@@ -1414,11 +1414,11 @@ TEST_F (NoteMenuFixture, TheScaleWindowTakesTheHeightOfItsStateWhenTheSwitchFlip
     const auto pressSwitch = [&]
     { dialog->mouseDown (test::pressAtLogical (*dialog, dialog->scaleSwitch.getCentre (), s)); };
     pressSwitch ();
-    ASSERT_TRUE (dialog->scaleOn);
+    ASSERT_TRUE (dialog->highlightOn);
     EXPECT_EQ (dialog->getHeight (), scaled (456));
     EXPECT_LE (dialog->getBottom (), roll.getHeight ());
     pressSwitch ();
-    ASSERT_FALSE (dialog->scaleOn);
+    ASSERT_FALSE (dialog->highlightOn);
     EXPECT_EQ (dialog->getHeight (), scaled (176));
 }
 
@@ -2034,7 +2034,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightKeepsInsideTheRollWhenItGrows)
     for (const auto& c : cases)
     {
         dialog->setTopLeftPosition (37, c.y);
-        dialog->onScaleSwitch (true);
+        dialog->onToggle (true);
         EXPECT_EQ (dialog->getY (), juce::jmax (top, c.wantY)) << c.y;
         EXPECT_EQ (dialog->getX (), 37);
         EXPECT_EQ (dialog->getHeight (), tall);
@@ -2061,7 +2061,7 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
              swung.division = 2;
              swung.swing = 0.6f;
              dialog->settings = swung;
-             dialog->onSettingsChange (swung);
+             dialog->onChange (swung);
          }},
         {"Quantize", [] (PianoRollEditor& r) { r.launchers.showQuantizeDialog (); }},
         {"Join Settings", [] (PianoRollEditor& r) { r.launchers.showJoinSettingsDialog (); }},

@@ -531,7 +531,7 @@ TEST_F (SnapFixture, ScaleHighlightDoneNamesTheNotesStillTunedToTheOldKeyRoot)
         roll.launchers.showScaleHighlightDialog ();
         auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
         ASSERT_NE (dialog, nullptr);
-        dialog->scaleOn = true;
+        dialog->highlightOn = true;
         dialog->root = root;
         dialog->onChange ();
         dialog->onDone ();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 using namespace quirkstave;
 
 namespace
@@ -120,10 +123,10 @@ TEST (Stamps, HostileFilesAreRefusedWithAReasonAndPlaceNothingUnsound)
     juce::String deep;
     for (int i = 0; i < 200; ++i)
         deep << "[";
-    juce::String manyNotes = "{\"notes\":[";
-    for (int i = 0; i < 5000; ++i)
-        manyNotes << (i ? "," : "") << "{}";
-    manyNotes << "]}";
+    std::string notes = "{\"notes\":[{}";
+    for (int i = 0; i < maxStampNotes; ++i)
+        notes += ",{}";
+    const juce::String manyNotes (notes + "]}");
     const Case cases[] = {
         {"not JSON", "{\"notes\":["},
         {"nested too deep", "{\"notes\":" + deep},
@@ -138,15 +141,11 @@ TEST (Stamps, HostileFilesAreRefusedWithAReasonAndPlaceNothingUnsound)
         EXPECT_TRUE (s.notes.empty ()) << c.what;
         EXPECT_TRUE (problem.isNotEmpty ()) << c.what;
     }
-    // 50 MB is refused before it is parsed.
+    // A file over the guard is refused before it is parsed (sparse: nothing is written out).
     const auto big = home.path ().getChildFile ("big.qvzstamp");
-    {
-        juce::FileOutputStream out (big);
-        juce::MemoryBlock block (1024 * 1024, true);
-        out << "{\"name\":\"";
-        for (int i = 0; i < 50; ++i)
-            out.write (block.getData (), block.getSize ());
-    }
+    big.replaceWithText ("{\"name\":\"");
+    std::filesystem::resize_file (big.getFullPathName ().toStdString (), (std::uintmax_t) maxStampFileBytes + 1);
+    ASSERT_GT (big.getSize (), maxStampFileBytes);
     juce::String problem;
     EXPECT_TRUE (readStampJson (big, false, &problem).notes.empty ());
     EXPECT_TRUE (problem.isNotEmpty ());
@@ -387,4 +386,40 @@ TEST (StampLibrary, ARescanOnTheHelpersLeavesTheMessageThreadAndKeepsWhatIsSaved
     EXPECT_EQ (second, 1);
     EXPECT_EQ (first, 0);
     EXPECT_EQ (library.size (), 41);
+}
+
+TEST (StampLibrary, APatternCapturedFromTheRollListsWholeAfterARescan)
+{
+    struct Case
+    {
+        const char* what;
+        int notes, pitchPoints;
+    };
+    const Case cases[] = {
+        {"5,000 notes", 5000, 0},
+        {"a note bent through 5,000 points", 1, 5000},
+    };
+    for (const auto& c : cases)
+    {
+        test::TempHome home;
+        std::vector<NoteData> selection;
+        for (int i = 0; i < c.notes; ++i)
+        {
+            auto n = noteAt (60 + i % 12, i * 0.25, 0.25);
+            for (int k = 0; k < c.pitchPoints; ++k)
+                n.PP.push_back ({(double) k / c.pitchPoints, 0.5 * (k % 2)});
+            selection.push_back (n);
+        }
+        auto stamp = Stamp::fromNotes (selection);
+        stamp.name = "Long";
+        auto& library = stampLibrary ();
+        library.rescan ();
+        ASSERT_TRUE (library.saveStamp (stamp).wasOk ()) << c.what;
+        library.rescan ();
+        EXPECT_EQ (library.size (), 1) << c.what << ": the saved pattern is listed again";
+        if (library.size () != 1)
+            continue;
+        EXPECT_EQ (library.stamps[0].noteCount, c.notes) << c.what;
+        EXPECT_EQ ((int) library.stamps[0].notes[0].pitchPoints.size (), c.pitchPoints) << c.what;
+    }
 }

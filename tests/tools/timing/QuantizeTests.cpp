@@ -194,7 +194,9 @@ TEST (RhythmSegments, HitsOverTheNote)
     EXPECT_TRUE (rhythmSegments (rhythms, 0, 0, 0.0, 0.0).empty ());
 
     const std::vector<RhythmPattern> dense{{0.001, {{0.0, 0.0005}}}};
-    EXPECT_EQ ((int) rhythmSegments (dense, 0, 0, 0.0, 4000.0).size (), maxRhythmSegments);
+    EXPECT_TRUE (rhythmSegments (dense, 0, 0, 0.0, 4000.0).empty ()) << "millions of pieces: the note stays whole";
+    const std::vector<RhythmPattern> justUnder{{1.0, {{0.0, 0.5}}}};
+    EXPECT_EQ ((int) rhythmSegments (justUnder, 0, 0, 0.0, (double) maxRhythmSegments).size (), maxRhythmSegments);
 }
 
 TEST (Quantize, TheSeedHashesTheIdsInTheirOrderAWholeIdAtATime)
@@ -216,4 +218,14 @@ TEST (Quantize, TheSeedHashesTheIdsInTheirOrderAWholeIdAtATime)
             notes.push_back (noteAt (0.0, 0.5, id));
         EXPECT_EQ (noteIdHash (notes), c.seed) << c.ids.size () << " ids";
     }
+}
+
+TEST (RhythmSegments, ALongNoteIsCutAllTheWayToItsEnd)
+{
+    // Sixteenths over a note of 1,100 beats: 4,400 pieces, the last starting a sixteenth before the end.
+    const std::vector<RhythmPattern> sixteenths{{1.0, {{0.0, 0.25}, {0.25, 0.5}, {0.5, 0.75}, {0.75, 1.0}}}};
+    const auto pieces = rhythmSegments (sixteenths, 0, 0, 0.0, 1100.0);
+    ASSERT_EQ (pieces.size (), 4400u);
+    EXPECT_DOUBLE_EQ (pieces.back ().first, 1099.75);
+    EXPECT_DOUBLE_EQ (pieces.back ().second, 1100.0);
 }

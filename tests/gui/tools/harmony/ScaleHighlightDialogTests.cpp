@@ -1,5 +1,6 @@
 #include "gui/tools/harmony/ScaleHighlightDialog.h"
 #include "tests/gui/tools/timing/TimingWindowSupport.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,20 @@ struct ScalePanel : ::testing::Test
     {
         dialog.onChange = [this] { ++changes; };
         dialog.onDone = [this] { ++dones; };
-        dialog.onScaleSwitch = [this] (bool on)
+        dialog.onToggle = [this] (bool on)
         {
             switches.push_back (on);
-            dialog.setSize (360, ScaleHighlightDialog::logicalHeightFor (on, dialog.twelveNoteGrid));
+            dialog.setSize (360, ScaleHighlightDialog::logicalHeightFor (on, dialog.twelveToneGrid));
         };
         dialog.countOutOfScale = [this] (int, int) { return std::make_pair (outside, true); };
-        dialog.onSnapToScale = [this] (bool remove) { fixedWith.push_back (remove); };
+        dialog.fixOutOfScale = [this] (bool remove) { fixedWith.push_back (remove); };
         dialog.setSize (360, 176);
     }
     void press (juce::Point<float> at) { dialog.mouseDown (test::pressAtLogical (dialog, at, 1.0f)); }
     void switchOn ()
     {
         press (dialog.scaleSwitch.getCentre ());
-        ASSERT_TRUE (dialog.scaleOn);
+        ASSERT_TRUE (dialog.highlightOn);
         dialog.layOut ();
     }
 };
@@ -48,22 +49,61 @@ TEST_F (ScalePanel, TheSwitchResizesAndEveryEditPreviews)
 
     press (dialog.rootCells[10].getCentre ()); // Bb major reads with flats
     EXPECT_EQ (dialog.root, 10);
-    EXPECT_TRUE (dialog.flats);
+    EXPECT_TRUE (dialog.preferFlats);
     press (dialog.sharpRect.getCentre ());
-    EXPECT_FALSE (dialog.flats) << "the sharp button overrides";
+    EXPECT_FALSE (dialog.preferFlats) << "the sharp button overrides";
     press (dialog.scaleCells[11].getCentre ());
     EXPECT_EQ (dialog.scaleIndex, 11);
     press (dialog.lockSwitch.getCentre ());
     press (dialog.predictorRow.getCentre ());
     press (dialog.foldRow.getCentre ());
     press (dialog.nameRow.getCentre ());
-    EXPECT_TRUE (dialog.lock && dialog.predictor && dialog.fold && dialog.nameRows);
+    EXPECT_TRUE (dialog.lockToScale && dialog.predictorOn && dialog.foldToScale && dialog.nameRowsByDegree);
     press ({10.0f, dialog.foldRow.getCentreY ()});
-    EXPECT_TRUE (dialog.fold) << "the label left of the switch column does not toggle";
+    EXPECT_TRUE (dialog.foldToScale) << "the label left of the switch column does not toggle";
     EXPECT_EQ (changes, 8);
     press (dialog.doneRect.getCentre ());
     press (dialog.closeRect.getCentre ());
     EXPECT_EQ (dones, 2);
+}
+
+TEST_F (ScalePanel, TheHandShowsOverTheWholeOfEverySwitchRow)
+{
+    switchOn ();
+    for (const auto& row : {dialog.predictorRow, dialog.foldRow, dialog.nameRow})
+        for (const float x : {4.0f, row.getCentreX (), row.getRight () - 4.0f})
+        {
+            dialog.mouseMove (test::pressAtLogical (dialog, {x, row.getCentreY ()}, 1.0f));
+            EXPECT_TRUE (dialog.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+                << "x " << x << " on the row at y " << row.getY ();
+        }
+}
+
+// The real pointer over each switch row's far end, past its switch: the hand shows there too.
+struct ScaleWindowScreen : ScalePanel
+{
+};
+
+TEST_F (ScaleWindowScreen, TheRealPointerGetsTheHandAtTheFarEndOfEverySwitchRow)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    switchOn ();
+    dialog.setSize (360, ScaleHighlightDialog::logicalHeightFor (true, dialog.twelveToneGrid));
+    auto shown = std::make_optional (screen.show (dialog, {80, 80, 360, dialog.getHeight ()}));
+    dialog.layOut ();
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    for (const auto& row : {dialog.predictorRow, dialog.foldRow, dialog.nameRow})
+    {
+        ASSERT_TRUE (screen.moveTo (dialog, {20.0f, 20.0f}));
+        screen.turn (100);
+        ASSERT_FALSE (dialog.getMouseCursor () == hand) << "no hand over the title";
+        ASSERT_TRUE (screen.moveTo (dialog, {row.getRight () - 4.0f, row.getCentreY ()}));
+        screen.turn (100);
+        EXPECT_TRUE (dialog.getMouseCursor () == hand) << "the row at y " << row.getY ();
+    }
+    shown.reset ();
 }
 
 TEST_F (ScalePanel, BrightnessStaysOnItsTrack)
@@ -91,7 +131,7 @@ TEST_F (ScalePanel, OutOfScaleButtonsNeedNotesOutsideAndAScaleThatLeavesSomethin
     EXPECT_EQ (fixedWith.size (), 2u);
 
     // A 19-division grid: the section is gone and the panel is shorter.
-    dialog.twelveNoteGrid = false;
+    dialog.twelveToneGrid = false;
     EXPECT_EQ (ScaleHighlightDialog::logicalHeightFor (true, false), 404);
     outside = 3;
     press (dialog.snapRect.getCentre ());
@@ -100,10 +140,10 @@ TEST_F (ScalePanel, OutOfScaleButtonsNeedNotesOutsideAndAScaleThatLeavesSomethin
 
 TEST_F (ScalePanel, PaintsTheGuessAndTheChosenRootAtBothScales)
 {
-    dialog.guessed = true;
+    dialog.predicted = true;
     auto off = test::paintWindow (dialog, "scale-panel-off.png");
     EXPECT_GT (off.getWidth (), 0);
-    dialog.scaleOn = true;
+    dialog.highlightOn = true;
     dialog.root = 7;
 
     for (const int percent : {100, 200})

@@ -523,6 +523,41 @@ TEST_F (Palette, PaintsBothTabsAtBothScales)
         test::paintWindow (palette, "stamp-palette-patterns-" + juce::String (percent) + ".png");
     }
 }
+TEST_F (Palette, ACachedThumbnailIsDrawnAtItsOwnSizeWhenTheCardsGrow)
+{
+    palette.library = &library;
+    Stamp stamp;
+    stamp.name = "Riff";
+    stamp.notes.resize (1);
+    stamp.recomputeExtent ();
+    library.stamps = {stamp};
+    library.rebuildTagList ();
+    palette.setVisible (true);
+    palette.tab = 1;
+    palette.place (1200, 800, 40.0f, 1160.0f);
+    test::paintWindow (palette, "stamp-thumbnail-100.png");
+    auto& cached = library.stamps[0];
+    ASSERT_FALSE (cached.thumbnailDirty);
+    ASSERT_TRUE (cached.thumbnail.isValid ());
+    const int w = cached.thumbnail.getWidth (), h = cached.thumbnail.getHeight ();
+    // A colour nothing else paints, so the drawn image can be counted pixel by pixel.
+    cached.thumbnail = juce::Image (juce::Image::ARGB, w, h, false);
+    cached.thumbnail.clear (cached.thumbnail.getBounds (), juce::Colour (0xFFFF00FF));
+
+    test::ScopedUiScale larger (200);
+    palette.place (2400, 1600, 40.0f, 2360.0f);
+    const auto image = test::paintWindow (palette, "stamp-thumbnail-200.png");
+    EXPECT_EQ (library.stamps[0].thumbnail.getWidth (), w) << "a new card size alone does not render it again";
+    int drawn = 0; // the panel's own alpha dims the magenta, but it stays magenta
+    for (int y = 0; y < image.getHeight (); ++y)
+        for (int x = 0; x < image.getWidth (); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            drawn += c.getRed () > 60 && c.getBlue () > 60 && c.getGreen () < 30 ? 1 : 0;
+        }
+    EXPECT_EQ (drawn, w * h) << "drawn at its own size, not stretched into the larger card";
+}
+
 TEST_F (Palette, ThePatternsTabSaysItIsLoadingUntilTheHelpersHandTheListBack)
 {
     juce::ScopedJuceInitialiser_GUI gui;

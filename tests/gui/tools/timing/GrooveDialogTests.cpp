@@ -18,7 +18,7 @@ struct GroovePanel : ::testing::Test
     {
         dialog.setSize (520, 286);
         dialog.history.anyMouseButtonDown = [] { return false; };
-        dialog.onSettingsChange = [this] (const GrooveSettings&) { ++previews; };
+        dialog.onChange = [this] (const GrooveSettings&) { ++previews; };
         dialog.onApply = [this] { ++applies; };
         dialog.onBake = [this] { ++bakes; };
         dialog.onCancel = [this] { ++cancels; };

@@ -17,7 +17,7 @@ struct QuantizePanel : ::testing::Test
     {
         dialog.setSize (568, 300);
         dialog.history.anyMouseButtonDown = [] { return false; };
-        dialog.onSettingsChange = [this] (const QuantizeSettings&) { ++previews; };
+        dialog.onChange = [this] (const QuantizeSettings&) { ++previews; };
         dialog.onApply = [this] { ++applies; };
         dialog.onCancel = [this] { ++cancels; };
         dialog.layOut ();
@@ -125,7 +125,7 @@ TEST_F (QuantizePanel, AWholeDragIsOneStepOfItsOwnHistory)
 
 TEST_F (QuantizePanel, PaintsTheRingAtBothScales)
 {
-    dialog.pickedStartDivision = 2; // Auto picked 1/8
+    dialog.shownStartDivision = 2; // Auto picked 1/8
 
     for (const int percent : {100, 200})
     {
