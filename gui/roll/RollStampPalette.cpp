@@ -190,6 +190,8 @@ void RollStampPalette::sync ()
             parts.gestures.hoverHint = hint;
             ctx.surface.repaint ();
         };
+        // Save as Pattern is modal over the roll: a press on the palette is the panel's.
+        palette->passesPointer = [this] { return parts.saveAsPattern.isOpen (); };
         palette->setAlpha (0.0f);
         ctx.surface.addChildComponent (*palette);
     }

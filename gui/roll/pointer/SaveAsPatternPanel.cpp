@@ -51,11 +51,12 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
     const float left = l.panel.getX () + margin, right = l.panel.getRight () - margin;
     l.nameField = {left, l.panel.getY () + 128.0f, panelWidth - 2.0f * margin, 24.0f};
 
-    const auto font = chipFont ();
+    const auto regular = chipFont (), bold = chipFont (true);
     float x = left, y = l.nameField.getY () + 48.0f;
-    const auto place = [&] (const juce::String& text)
+    // A chosen tag is drawn bold, so its chip is measured so.
+    const auto place = [&] (const juce::String& text, bool chosen)
     {
-        const float w = font.getStringWidthFloat (text) + 12.0f;
+        const float w = (chosen ? bold : regular).getStringWidthFloat (text) + 12.0f;
         if (x > left && x + w > right)
             x = left, y += chipRowStep;
         l.tagChips.push_back ({x, y, w, chipHeight});
@@ -63,10 +64,10 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
     };
     for (const auto& tag : lib ().tagList)
     {
-        place (tag);
+        place (tag, pattern.tags.contains (tag));
         l.chipTags.add (tag);
     }
-    place ("+ Add");
+    place ("+ Add", false);
 
     const float buttonWidth = (panelWidth - 2.0f * margin - 8.0f) / 2.0f;
     const float buttonY = l.panel.getY () + 324.0f;
@@ -146,7 +147,7 @@ bool SaveAsPatternPanel::press (juce::Point<float> p)
         close ();
     else if (l.save.contains (p))
         save ();
-    else if (nameField != nullptr && ctx.surface.isShowing ())
+    else if (nameField != nullptr && l.nameField.contains (p) && ctx.surface.isShowing ())
         nameField->grabKeyboardFocus ();
     return true;
 }

@@ -973,6 +973,13 @@ bool StampPalette::pressArpPills (juce::Point<float> at, const Layout& L)
     return false;
 }
 
+bool StampPalette::hitTest (int x, int y)
+{
+    if (passesPointer != nullptr && passesPointer ())
+        return false;
+    return Component::hitTest (x, y);
+}
+
 void StampPalette::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.position;

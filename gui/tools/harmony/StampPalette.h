@@ -97,6 +97,9 @@ public:
     std::function<void (const juce::String&)> onProblem;
     /** Shows a menu at the pointer and hands its result on; tests replace it. */
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
+    /** While it answers true the palette and its children take no pointer events: a panel drawn
+        over them has them through the roll beneath (message thread). */
+    std::function<bool ()> passesPointer;
 
     /** Where the palette sits for a roll of that size with its floating area's top and right edge; taller
         than the roll below that top, it is drawn smaller until it fits. */
@@ -156,6 +159,7 @@ public:
     juce::TextEditor* searchField () const noexcept { return search.get (); }
 
     void paint (juce::Graphics&) override;
+    bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -1,4 +1,5 @@
 #include "gui/kit/ConfirmDialog.h"
+#include "gui/paint/RollFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/ShortcutTable.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
@@ -415,6 +416,30 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     EXPECT_FALSE (panel.isOpen ()) << "a press outside closes it";
     for (const auto& stamp : library.stamps)
         stamp.file.deleteFile ();
+    panel.library = nullptr;
+}
+
+TEST_F (PanelFixture, SaveAsPatternsSelectedTagChipIsAsWideAsItsBoldText)
+{
+    StampLibrary library;
+    library.tagList = {"bassline", "keys"};
+    auto& panel = roll.saveAsPattern;
+    panel.library = &library;
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    roll.menus.handleNoteMenuResult (25, a);
+    ASSERT_TRUE (panel.isOpen ());
+    click (panel.layout ().tagChips[0]);
+    ASSERT_EQ (panel.pattern.tags, juce::StringArray ("bassline"));
+    const auto l = panel.layout ();
+    const auto fonts = RollFonts::installed (1.0f);
+    EXPECT_NEAR (l.tagChips[0].getWidth (),
+                 fonts.get (RollFonts::appBold, 9.0f).getStringWidthFloat ("bassline") + 12.0f, 0.01f)
+        << "a chosen tag's chip is measured in the bold text it shows";
+    EXPECT_NEAR (l.tagChips[1].getWidth (), fonts.get (RollFonts::app, 9.0f).getStringWidthFloat ("keys") + 12.0f,
+                 0.01f);
+    panel.close ();
     panel.library = nullptr;
 }
 
