@@ -330,14 +330,14 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
 
     roll.menus.handleNoteMenuResult (25, a);
     ASSERT_TRUE (panel.isOpen ()) << "the selection menu's item opens the panel";
-    EXPECT_EQ (panel.pattern.noteCount, 2);
+    EXPECT_EQ (panel.pendingStamp.noteCount, 2);
     auto l = panel.layout ();
     ASSERT_EQ (l.tagChips.size (), 3u) << "the library's tags and + Add";
 
     click (l.tagChips[1]);
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("drums"));
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("drums"));
     click (l.tagChips[1]);
-    EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "a second press removes the tag";
+    EXPECT_TRUE (panel.pendingStampTags.isEmpty ()) << "a second press removes the tag";
 
     // "+ Add" asks in the roll's own prompt; its Add button hands the typed word over.
     const auto addTag = [&] (const juce::String& typed)
@@ -358,17 +358,17 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
         EXPECT_TRUE (panel.isOpen ()) << "the prompt's answer keeps the panel";
     };
     addTag ("   ");
-    EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "spaces only are no tag";
+    EXPECT_TRUE (panel.pendingStampTags.isEmpty ()) << "spaces only are no tag";
     addTag (" lead ");
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead"));
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("lead"));
     // A typed tag stays as typed, and only an exact match is the chip's.
     addTag ("Bass");
     click (l.tagChips[0]);
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "bass"));
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("lead", "Bass", "bass"));
     click (l.tagChips[0]);
     addTag ("Bass");
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "Bass")) << "no check for a tag given twice";
-    panel.pattern.tags = {"lead"};
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("lead", "Bass", "Bass")) << "no check for a tag given twice";
+    panel.pendingStampTags = {"lead"};
 
     click (juce::Point<float> (l.panel.getX () + 4.0f, l.panel.getY () + 4.0f));
     EXPECT_TRUE (panel.isOpen ()) << "a press on nothing inside keeps the panel";
@@ -431,7 +431,7 @@ TEST_F (PanelFixture, SaveAsPatternsSelectedTagChipIsAsWideAsItsBoldText)
     roll.menus.handleNoteMenuResult (25, a);
     ASSERT_TRUE (panel.isOpen ());
     click (panel.layout ().tagChips[0]);
-    ASSERT_EQ (panel.pattern.tags, juce::StringArray ("bassline"));
+    ASSERT_EQ (panel.pendingStampTags, juce::StringArray ("bassline"));
     const auto l = panel.layout ();
     const auto fonts = RollFonts::installed (1.0f);
     EXPECT_NEAR (l.tagChips[0].getWidth (),
@@ -439,7 +439,7 @@ TEST_F (PanelFixture, SaveAsPatternsSelectedTagChipIsAsWideAsItsBoldText)
         << "a chosen tag's chip is measured in the bold text it shows";
     EXPECT_NEAR (l.tagChips[1].getWidth (), fonts.get (RollFonts::app, 9.0f).getStringWidthFloat ("keys") + 12.0f,
                  0.01f);
-    panel.close ();
+    panel.closeSaveAsPatternPanel ();
     panel.library = nullptr;
 }
 

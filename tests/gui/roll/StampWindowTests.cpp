@@ -306,5 +306,5 @@ TEST (RollClicksWindow, APressOnAnEmptySpotOfSaveAsPatternLeavesTheFocusWhereItW
     EXPECT_TRUE (w.roll.saveAsPattern.isOpen ());
     EXPECT_FALSE (name->hasKeyboardFocus (false)) << "the empty spot gives the name field no focus";
     EXPECT_EQ (name->getText (), "Riff");
-    w.roll.saveAsPattern.close ();
+    w.roll.saveAsPattern.closeSaveAsPatternPanel ();
 }
