@@ -25,7 +25,7 @@ public:
     explicit StampPalette (ChordPaletteState& chordSettings);
     ~StampPalette () override;
 
-    int tab = 0; // 0 Chords, 1 Patterns
+    int stampPaletteTab = 0; // 0 Chords, 1 Patterns
     ChordPaletteState& state;
     /** The key chip waits for a key; the roll hands it the next key press. */
     bool capturingKey = false;
@@ -36,9 +36,9 @@ public:
     std::vector<ChordType> custom;
     StampLibrary* library = nullptr;
     int selectedPatternIndex = -1;
-    float patternScroll = 0.0f;
+    float stampScroll = 0.0f;
     /** The pattern browser's search text and the tag picked in its tag row (empty: "All"). */
-    juce::String query, tagFilter;
+    juce::String stampQuery, stampTagFilter;
     juce::Point<float> dragOffset;
     /** The note the Stamp builds a chord on (-1 none), the note last built on or dismissed with
         the palette as it was then, and where the "Add chord" button was last painted (roll

@@ -214,7 +214,7 @@ TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPoin
         StampWindow w (screen);
         auto* palette = w.roll.stampPalette.get ();
         ASSERT_NE (palette, nullptr);
-        palette->tab = 1;
+        palette->stampPaletteTab = 1;
         palette->selectedPatternIndex = 0;
         const auto& g = w.roll.getGeometry ();
         const int row = g.yToNoteNumber (g.noteArea ().getCentreY ());
@@ -260,7 +260,7 @@ TEST (RollClicksWindow, APressOnThePaletteClosesSaveAsPatternAndLeavesThePalette
     w.pump (200);
     auto* palette = w.roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
-    ASSERT_EQ (palette->tab, 0);
+    ASSERT_EQ (palette->stampPaletteTab, 0);
     const int chord = palette->state.chordTypeIndex;
 
     w.roll.menus.handleNoteMenuResult (25, id); // "Save as Pattern..."
