@@ -137,9 +137,10 @@ const NoteData* chordBuildTarget (const ChordBuildParts& parts)
     const auto* palette = parts.stampPalette.get ();
     const auto& view = parts.ctx.view;
 
-    if (view.currentTool != stampTool || palette == nullptr || palette->tab != 0 || palette->buildTargetId < 0
-        || parts.clicks.stamp.placementArmed || parts.stampPalette.editor () != nullptr || ! chordHasTwoNotes (parts)
-        || palette->buildTargetId != view.focusedNoteId || view.selectedNoteIds.size () > 1
+    if (view.currentTool != stampTool || palette == nullptr || palette->stampPaletteTab != 0
+        || palette->buildTargetId < 0 || parts.clicks.stamp.placementArmed || parts.stampPalette.editor () != nullptr
+        || ! chordHasTwoNotes (parts) || palette->buildTargetId != view.focusedNoteId
+        || view.selectedNoteIds.size () > 1
         || (view.selectedNoteIds.size () == 1 && *view.selectedNoteIds.begin () != palette->buildTargetId))
         return nullptr;
 
@@ -151,7 +152,7 @@ void updateChordBuildTarget (ChordBuildParts& parts)
     auto* palette = parts.stampPalette.get ();
     const auto& view = parts.ctx.view;
 
-    if (view.currentTool != stampTool || palette == nullptr || palette->tab != 0
+    if (view.currentTool != stampTool || palette == nullptr || palette->stampPaletteTab != 0
         || parts.stampPalette.editor () != nullptr || parts.clicks.stamp.placementArmed
         || parts.gestures.is (GestureKind::boxSelect))
         return;

@@ -1,6 +1,5 @@
 #include "gui/roll/RollDetune.h"
 
-#include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/PanelChip.h"
 #include "gui/paint/RollPainter.h"
@@ -518,7 +517,7 @@ void RollDetune::paint (juce::Graphics& g)
     drawPanelChip (row, voicesChip, 60.0f, juce::String (d.voices) + " VOICES", true, juce::Colour (amber), fonts);
     drawPanelChip (row, d.plusRect, 22.0f, "+", false, {}, fonts);
     row.x += 8.0f * s;
-    drawPanelChip (row, d.applyRect, 82.0f, "APPLY  Enter", true, Theme::get ().accent (), fonts);
+    drawPanelChip (row, d.applyRect, 82.0f, "APPLY  Enter", true, juce::Colour (amber), fonts);
     drawPanelChip (row, d.cancelRect, 82.0f, "CANCEL  Esc", false, {}, fonts);
 }
 

@@ -111,7 +111,8 @@ void RollDragAudition::auditionChordPlacement ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto* palette = stampPalette.get ();
-    if (ctx.view.currentTool != stampTool || palette == nullptr || palette->tab != 0 || ctx.host () == nullptr)
+    if (ctx.view.currentTool != stampTool || palette == nullptr || palette->stampPaletteTab != 0
+        || ctx.host () == nullptr)
         return;
     const auto notes = stampSound.chordPlacementNotes ();
     if (notes.empty ())

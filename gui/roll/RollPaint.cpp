@@ -246,7 +246,7 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
             if (saveAsPattern.isOpen ())
             {
                 settle ();
-                saveAsPattern.paint (g);
+                saveAsPattern.drawSaveAsPatternPanel (g);
             }
             break;
         case Place::pitchRangeGuides:

@@ -620,7 +620,7 @@ void paintStampGhosts (const ChordBuildParts& parts, StampPalette& palette, juce
                           && ! palette.getBounds ().toFloat ().contains (pointer)
                           && ! parts.clicks.stamp.stampGestureBusy;
 
-    if (palette.tab == 1)
+    if (palette.stampPaletteTab == 1)
     {
         palette.addChordButton = {};
         if (overGrid && ! parts.clicks.stamp.placementArmed)

@@ -190,6 +190,8 @@ void RollStampPalette::sync ()
             parts.gestures.hoverHint = hint;
             ctx.surface.repaint ();
         };
+        // Save as Pattern is modal over the roll: a press on the palette is the panel's.
+        palette->passesPointer = [this] { return parts.saveAsPattern.isOpen (); };
         palette->setAlpha (0.0f);
         ctx.surface.addChildComponent (*palette);
     }
@@ -199,15 +201,16 @@ void RollStampPalette::sync ()
     palette->auditionKeyCustom = AppSettings::instance ().stampAuditionKey.isNotEmpty ();
 
     // The capture ends by itself when the key chip is not shown.
-    if (palette->capturingKey && (palette->tab != 0 || StampPalette::collapsed ()))
+    if (palette->capturingKey && (palette->stampPaletteTab != 0 || StampPalette::collapsed ()))
         palette->capturingKey = false;
 
     auto& saved = parts.saveAsPattern;
 
     // A pattern saved with the Stamp tool shows selected on the Patterns tab.
-    if (saved.patternsViewShown && (palette->tab != 1 || palette->selectedPatternIndex != saved.selectedPatternIndex))
+    if (saved.patternsViewShown
+        && (palette->stampPaletteTab != 1 || palette->selectedPatternIndex != saved.selectedPatternIndex))
     {
-        palette->tab = 1;
+        palette->stampPaletteTab = 1;
         palette->selectedPatternIndex = saved.selectedPatternIndex;
     }
 
@@ -446,7 +449,7 @@ void RollStampPalette::takePattern ()
         return;
 
     auto& saved = parts.saveAsPattern;
-    saved.patternsViewShown = palette->tab == 1;
+    saved.patternsViewShown = palette->stampPaletteTab == 1;
     saved.selectedPatternIndex = palette->selectedPatternIndex;
     ctx.surface.repaint ();
 }
@@ -656,8 +659,8 @@ bool RollStampPalette::captureAuditionKey (const juce::KeyPress& key)
 bool RollStampPalette::holdsPattern () const
 {
     const auto& saved = parts.saveAsPattern;
-    return ctx.view.currentTool == stampTool && palette != nullptr && palette->isVisible () && palette->tab == 1
-           && saved.patternsViewShown && saved.selectedPatternIndex >= 0
+    return ctx.view.currentTool == stampTool && palette != nullptr && palette->isVisible ()
+           && palette->stampPaletteTab == 1 && saved.patternsViewShown && saved.selectedPatternIndex >= 0
            && saved.selectedPatternIndex < stampLibrary ().size ();
 }
 

@@ -51,11 +51,12 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
     const float left = l.panel.getX () + margin, right = l.panel.getRight () - margin;
     l.nameField = {left, l.panel.getY () + 128.0f, panelWidth - 2.0f * margin, 24.0f};
 
-    const auto font = chipFont ();
+    const auto regular = chipFont (), bold = chipFont (true);
     float x = left, y = l.nameField.getY () + 48.0f;
-    const auto place = [&] (const juce::String& text)
+    // A chosen tag is drawn bold, so its chip is measured so.
+    const auto place = [&] (const juce::String& text, bool chosen)
     {
-        const float w = font.getStringWidthFloat (text) + 12.0f;
+        const float w = (chosen ? bold : regular).getStringWidthFloat (text) + 12.0f;
         if (x > left && x + w > right)
             x = left, y += chipRowStep;
         l.tagChips.push_back ({x, y, w, chipHeight});
@@ -63,10 +64,10 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
     };
     for (const auto& tag : lib ().tagList)
     {
-        place (tag);
+        place (tag, pendingStampTags.contains (tag));
         l.chipTags.add (tag);
     }
-    place ("+ Add");
+    place ("+ Add", false);
 
     const float buttonWidth = (panelWidth - 2.0f * margin - 8.0f) / 2.0f;
     const float buttonY = l.panel.getY () + 324.0f;
@@ -84,7 +85,9 @@ bool SaveAsPatternPanel::open ()
             selected.push_back (std::move (note));
     if (selected.empty ())
         return false;
-    pattern = Stamp::fromNotes (selected);
+    pendingStamp = Stamp::fromNotes (selected);
+    pendingStampName = {};
+    pendingStampTags.clear ();
     ctx.panels.saveAsPatternOpen = true;
 
     nameField = std::make_unique<juce::TextEditor> ("stampName");
@@ -98,7 +101,8 @@ bool SaveAsPatternPanel::open ()
     nameField->setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
     nameField->setFont (appFont (12.0f));
     nameField->setIndents (6, 0);
-    nameField->onReturnKey = [this] { save (); };
+    nameField->onTextChange = [this] { pendingStampName = nameField->getText (); };
+    nameField->onReturnKey = [this] { storePendingStamp (); };
     nameField->setBounds (layout ().nameField.toNearestInt ());
     ctx.surface.addAndMakeVisible (*nameField);
     if (ctx.surface.isShowing ())
@@ -107,7 +111,7 @@ bool SaveAsPatternPanel::open ()
     return true;
 }
 
-void SaveAsPatternPanel::close ()
+void SaveAsPatternPanel::closeSaveAsPatternPanel ()
 {
     ctx.panels.saveAsPatternOpen = false;
     nameField.reset ();
@@ -121,7 +125,7 @@ bool SaveAsPatternPanel::press (juce::Point<float> p)
     const auto l = layout ();
     if (! l.panel.contains (p))
     {
-        close ();
+        closeSaveAsPatternPanel ();
         return true;
     }
     for (int i = 0; i < (int) l.tagChips.size (); ++i)
@@ -134,19 +138,19 @@ bool SaveAsPatternPanel::press (juce::Point<float> p)
             else
             {
                 const auto& tag = l.chipTags[i];
-                if (const int at = pattern.tags.indexOf (tag); at >= 0)
-                    pattern.tags.remove (at);
+                if (const int at = pendingStampTags.indexOf (tag); at >= 0)
+                    pendingStampTags.remove (at);
                 else
-                    pattern.tags.add (tag);
+                    pendingStampTags.add (tag);
             }
             ctx.surface.repaint ();
             return true;
         }
     if (l.cancel.contains (p))
-        close ();
+        closeSaveAsPatternPanel ();
     else if (l.save.contains (p))
-        save ();
-    else if (nameField != nullptr && ctx.surface.isShowing ())
+        storePendingStamp ();
+    else if (nameField != nullptr && l.nameField.contains (p) && ctx.surface.isShowing ())
         nameField->grabKeyboardFocus ();
     return true;
 }
@@ -160,7 +164,7 @@ void SaveAsPatternPanel::askForTag ()
             return;
         // As typed: the library lower-cases its own list when the pattern is saved.
         if (const auto tag = text.trim (); tag.isNotEmpty ())
-            pattern.tags.add (tag);
+            pendingStampTags.add (tag);
         ctx.surface.repaint ();
     };
     // The roll's own prompt, drawn over it like every other question it asks.
@@ -168,14 +172,15 @@ void SaveAsPatternPanel::askForTag ()
                                    std::move (add));
 }
 
-void SaveAsPatternPanel::save ()
+void SaveAsPatternPanel::storePendingStamp ()
 {
     auto& target = lib ();
     auto name = nameField != nullptr ? nameField->getText () : juce::String ();
     if (name.isEmpty ())
         name = "Pattern " + juce::String (target.size () + 1);
-    pattern.name = name;
-    if (const auto saved = target.saveStamp (pattern); saved.failed ())
+    pendingStamp.name = name;
+    pendingStamp.tags = pendingStampTags;
+    if (const auto saved = target.saveStamp (pendingStamp); saved.failed ())
     {
         // The panel stays so that nothing typed is lost.
         ctx.edits.showToast (saved.getErrorMessage (), 4000);
@@ -186,10 +191,10 @@ void SaveAsPatternPanel::save ()
         patternsViewShown = true;
         selectedPatternIndex = target.size () - 1;
     }
-    close ();
+    closeSaveAsPatternPanel ();
 }
 
-void SaveAsPatternPanel::paint (juce::Graphics& g)
+void SaveAsPatternPanel::drawSaveAsPatternPanel (juce::Graphics& g)
 {
     if (! isOpen ())
         return;
@@ -216,13 +221,13 @@ void SaveAsPatternPanel::paint (juce::Graphics& g)
     line ("Save as Pattern", T + 16.0f, 18.0f, appFont (16.0f, true), juce::Colours::white);
 
     const juce::Rectangle<float> preview (left, T + 44.0f, width, 60.0f);
-    if (pattern.thumbnailDirty)
-        pattern.renderThumbnail ((int) preview.getWidth (), (int) preview.getHeight (), accent);
-    if (pattern.thumbnail.isValid ())
+    if (pendingStamp.thumbnailDirty)
+        pendingStamp.renderThumbnail ((int) preview.getWidth (), (int) preview.getHeight (), accent);
+    if (pendingStamp.thumbnail.isValid ())
     {
         g.setColour (juce::Colour (0xff0d1117));
         g.fillRoundedRectangle (preview, 3.0f);
-        g.drawImage (pattern.thumbnail, preview, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (pendingStamp.thumbnail, preview, juce::RectanglePlacement::stretchToFit);
         g.setColour (juce::Colour (chipOutline));
         g.drawRoundedRectangle (preview, 3.0f, 0.5f);
     }
@@ -232,7 +237,7 @@ void SaveAsPatternPanel::paint (juce::Graphics& g)
     {
         nameField->setBounds (l.nameField.toNearestInt ());
         nameField->toFront (false);
-        if (! nameField->hasKeyboardFocus (false) && nameField->isEmpty () && nameField->isShowing ())
+        if (! nameField->hasKeyboardFocus (false) && pendingStampName.isEmpty () && nameField->isShowing ())
             nameField->grabKeyboardFocus ();
     }
     line ("Tags", T + 160.0f, 14.0f, appFont (10.0f), juce::Colour (labelGrey));
@@ -242,7 +247,7 @@ void SaveAsPatternPanel::paint (juce::Graphics& g)
         const auto chip = l.tagChips[i];
         const bool add = (int) i == l.chipTags.size ();
         const auto text = add ? juce::String ("+ Add") : l.chipTags[(int) i];
-        const bool on = ! add && pattern.tags.contains (text);
+        const bool on = ! add && pendingStampTags.contains (text);
         g.setColour (on ? accent.withAlpha (0.25f) : juce::Colour (chipFill));
         g.fillRoundedRectangle (chip, 3.0f);
         g.setColour (add ? accent.withAlpha (0.5f) : on ? accent : juce::Colour (chipOutline));
@@ -253,13 +258,13 @@ void SaveAsPatternPanel::paint (juce::Graphics& g)
     }
 
     float y = l.tagChips.back ().getY () + 26.0f;
-    if (! pattern.tags.isEmpty ())
+    if (! pendingStampTags.isEmpty ())
     {
-        line ("Selected: " + pattern.tags.joinIntoString (", "), y, 12.0f, appFont (9.0f), accent.withAlpha (0.6f));
+        line ("Selected: " + pendingStampTags.joinIntoString (", "), y, 12.0f, appFont (9.0f), accent.withAlpha (0.6f));
         y += 16.0f;
     }
-    line (juce::String (pattern.noteCount) + " notes | " + juce::String (pattern.totalBeats, 1) + " beats | "
-              + juce::String (pattern.pitchSpan) + "st span",
+    line (juce::String (pendingStamp.noteCount) + " notes | " + juce::String (pendingStamp.totalBeats, 1) + " beats | "
+              + juce::String (pendingStamp.pitchSpan) + "st span",
           y, 14.0f, appFont (9.5f), juce::Colour (labelGrey).withAlpha (0.6f));
     y += 18.0f;
     line ("> Pitch curves, MPE (Pressure/Slide/Pan) & velocity saved", y, 11.0f, appFont (8.5f),

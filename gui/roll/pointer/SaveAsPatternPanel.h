@@ -37,16 +37,19 @@ public:
 
     /** Opens the panel for the selected notes; false (nothing opens) when none is selected. */
     bool open ();
-    void close ();
+    void closeSaveAsPatternPanel ();
     bool isOpen () const noexcept;
 
     /** Takes the press while the panel is open (true). */
     bool press (juce::Point<float> p);
     /** The dimmed roll and the panel; the name field is placed and brought to the front. */
-    void paint (juce::Graphics& g);
+    void drawSaveAsPatternPanel (juce::Graphics& g);
 
-    /** The pattern being saved (its notes, name and tags). */
-    Stamp pattern;
+    /** The pattern being saved (its notes, and its name and tags once stored), the name typed so
+        far and the tags chosen, in the order chosen, as typed. */
+    Stamp pendingStamp;
+    juce::String pendingStampName;
+    juce::StringArray pendingStampTags;
     /** Where saved patterns go; the process's library unless a test gives its own. */
     StampLibrary* library = nullptr;
     /** The Patterns view of the Stamp palette and its selected pattern, set when a save happens
@@ -63,7 +66,7 @@ private:
 
     StampLibrary& lib () const;
     void askForTag ();
-    void save ();
+    void storePendingStamp ();
 
     JUCE_DECLARE_NON_COPYABLE (SaveAsPatternPanel)
 };

@@ -181,7 +181,7 @@ int StampPalette::heightFor (int rollHeight, float top) const
     if (collapsed ())
         return (int) (30.0f * s);
 
-    if (tab == 1)
+    if (stampPaletteTab == 1)
     {
         return (int) (juce::jlimit (180.0f * s, 440.0f * s, (float) rollHeight - top - (48.0f * s + p) - 6.0f * s)
                       + 48.0f * s + p);
@@ -261,7 +261,7 @@ StampPalette::Layout StampPalette::layOut () const
 
     if (collapsed ())
     {
-        if (tab == 1)
+        if (stampPaletteTab == 1)
             L.crumbTexts = {"Patterns"};
         else
         {
@@ -293,7 +293,7 @@ StampPalette::Layout StampPalette::layOut () const
     L.chordsTab = {inner, 18.0f * s, tabWidth, 24.0f * s};
     L.patternsTab = L.chordsTab.translated (tabWidth + 4.0f * s, 0.0f);
 
-    if (tab == 1)
+    if (stampPaletteTab == 1)
     {
         // The pattern browser: search row, tag chips, the cards, hint and buttons.
         const float x = inner, y = 46.0f * s + p, w = innerWidth, h = (float) getHeight () - 10.0f * s - y;
@@ -308,7 +308,7 @@ StampPalette::Layout StampPalette::layOut () const
 
             for (int i = 0; i < L.tagTexts.size (); ++i)
             {
-                const bool selected = i == 0 ? tagFilter.isEmpty () : L.tagTexts[i] == tagFilter;
+                const bool selected = i == 0 ? stampTagFilter.isEmpty () : L.tagTexts[i] == stampTagFilter;
                 const float cw =
                     textWidth (selected ? appBoldFont (12.0f) : appFont (12.0f), L.tagTexts[i]) + 16.0f * s;
 
@@ -326,7 +326,7 @@ StampPalette::Layout StampPalette::layOut () const
         }
 
         if (library != nullptr)
-            L.results = library->search (query, tagFilter);
+            L.results = library->search (stampQuery, stampTagFilter);
 
         L.list = {x, listTop, w, std::max (0.0f, y + h - 58.0f * s - listTop)};
         const float bw = (0.85f * w - 6.0f * s) / 2.0f;
@@ -449,7 +449,7 @@ std::vector<juce::Rectangle<float>> StampPalette::cardRects (const Layout& L) co
 
     for (size_t i = 0; i < L.results.size (); ++i)
         cards.emplace_back (L.list.getX () + (float) (i % 2) * (cw + 8.0f * s),
-                            L.list.getY () + 128.0f * s * (float) (i / 2) - patternScroll, cw, 120.0f * s);
+                            L.list.getY () + 128.0f * s * (float) (i / 2) - stampScroll, cw, 120.0f * s);
 
     return cards;
 }
@@ -506,7 +506,7 @@ void StampPalette::openCustomChordMenu (int index)
 void StampPalette::syncSearchField ()
 {
     // The field lives only while the browser shows.
-    if (tab != 1 || collapsed () || ! isVisible ())
+    if (stampPaletteTab != 1 || collapsed () || ! isVisible ())
     {
         if (search != nullptr)
         {
@@ -527,18 +527,18 @@ void StampPalette::syncSearchField ()
         search->setColour (juce::TextEditor::textColourId, juce::Colour (0xFFE2E8F0));
         search->setColour (juce::CaretComponent::caretColourId, Theme::get ().accent ());
         search->setFont (appFont (11.0f));
-        search->setText (query, false);
+        search->setText (stampQuery, false);
         search->onTextChange = [this]
         {
-            query = search->getText ();
-            patternScroll = 0.0f;
+            stampQuery = search->getText ();
+            stampScroll = 0.0f;
             repaint ();
         };
         search->onEscapeKey = [this]
         {
-            query.clear ();
+            stampQuery.clear ();
             search->setText ({}, false);
-            patternScroll = 0.0f;
+            stampScroll = 0.0f;
             repaint ();
         };
         addAndMakeVisible (*search);
@@ -652,8 +652,8 @@ void StampPalette::pressBrowser (const juce::MouseEvent& e, const Layout& L)
 
     if (const int i = firstHit (L.tagChips, at); i >= 0)
     {
-        tagFilter = i == 0 || L.tagTexts[i] == tagFilter ? juce::String () : L.tagTexts[i];
-        patternScroll = 0.0f;
+        stampTagFilter = i == 0 || L.tagTexts[i] == stampTagFilter ? juce::String () : L.tagTexts[i];
+        stampScroll = 0.0f;
         return repaint ();
     }
 
@@ -703,14 +703,14 @@ void StampPalette::rescanPatterns ()
             if (safe == nullptr)
                 return;
             safe->selectedPatternIndex = -1;
-            safe->patternScroll = 0.0f;
+            safe->stampScroll = 0.0f;
             if (safe->onPatternChange)
                 safe->onPatternChange ();
             safe->repaint ();
         },
         refresh);
     selectedPatternIndex = -1;
-    patternScroll = 0.0f;
+    stampScroll = 0.0f;
     if (onPatternChange)
         onPatternChange ();
     repaint ();
@@ -735,7 +735,7 @@ void StampPalette::drawPatternBrowser (juce::Graphics& g, const Layout& L, juce:
 
     for (int i = 0; i < (int) L.tagChips.size (); ++i)
     {
-        const bool selected = i == 0 ? tagFilter.isEmpty () : L.tagTexts[i] == tagFilter;
+        const bool selected = i == 0 ? stampTagFilter.isEmpty () : L.tagTexts[i] == stampTagFilter;
         const auto r = L.tagChips[(size_t) i];
         g.setColour (selected ? accent.withAlpha (0.2f) : offFill);
         g.fillRoundedRectangle (r, 3.0f * s);
@@ -784,7 +784,7 @@ void StampPalette::drawPatternBrowser (juce::Graphics& g, const Layout& L, juce:
     }
 
     const float content = 128.0f * s * (float) ((count + 1) / 2), viewport = L.list.getHeight ();
-    patternScroll = juce::jlimit (0.0f, std::max (0.0f, content - viewport), patternScroll);
+    stampScroll = juce::jlimit (0.0f, std::max (0.0f, content - viewport), stampScroll);
     const auto cards = cardRects (L);
     {
         juce::Graphics::ScopedSaveState clip (g);
@@ -840,7 +840,7 @@ void StampPalette::drawPatternBrowser (juce::Graphics& g, const Layout& L, juce:
     if (content > viewport && content > 0.0f)
     {
         const float bar = std::max (viewport * viewport / content, 20.0f * s);
-        const float top = L.list.getY () + (viewport - bar) * patternScroll / std::max (1.0f, content - viewport);
+        const float top = L.list.getY () + (viewport - bar) * stampScroll / std::max (1.0f, content - viewport);
         g.setColour (accent.withAlpha ((juce::uint8) 0x4C));
         g.fillRoundedRectangle (juce::Rectangle<float> (L.list.getRight () - 3.0f * s, top, 3.0f * s, bar), 1.5f * s);
     }
@@ -979,6 +979,13 @@ bool StampPalette::pressArpPills (juce::Point<float> at, const Layout& L)
     return false;
 }
 
+bool StampPalette::hitTest (int x, int y)
+{
+    if (passesPointer != nullptr && passesPointer ())
+        return false;
+    return Component::hitTest (x, y);
+}
+
 void StampPalette::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.position;
@@ -987,7 +994,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
     const bool folded = collapsed ();
 
     // With the Custom family up, a right press belongs to its chord menu alone, even where no pill lies.
-    if (e.mods.isPopupMenu () && tab == 0 && state.chordFamilyIndex == customChordFamily)
+    if (e.mods.isPopupMenu () && stampPaletteTab == 0 && state.chordFamilyIndex == customChordFamily)
     {
         if (const int i = folded ? -1 : firstHit (L.chords, at); i >= 0)
             openCustomChordMenu (i);
@@ -1013,7 +1020,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
         if (L.previewSwitch.contains (at))
             return togglePreview ();
 
-        if (tab == 0)
+        if (stampPaletteTab == 0)
             if (const int i = firstHit (L.crumbs, at); i >= 0)
             {
                 state.stepPaletteCrumb (i, e.mods.isShiftDown () ? -1 : 1, custom);
@@ -1023,10 +1030,10 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
         return startDrag (e);
     }
 
-    if (tab == 0 && L.previewSwitch.contains (at))
+    if (stampPaletteTab == 0 && L.previewSwitch.contains (at))
         return togglePreview ();
 
-    if (tab == 0 && L.createPill.contains (at))
+    if (stampPaletteTab == 0 && L.createPill.contains (at))
     {
         if (onEditCustomChord)
             onEditCustomChord (-1);
@@ -1040,7 +1047,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
         if (chosen == 1 && library != nullptr)
             rescanPatterns ();
 
-        tab = chosen;
+        stampPaletteTab = chosen;
         place (placedRollWidth, placedRollHeight, placedAreaTop, placedAreaRight);
 
         if (onPatternChange)
@@ -1053,7 +1060,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
     if (at.y < 18.0f * s)
         return startDrag (e);
 
-    if (tab == 1)
+    if (stampPaletteTab == 1)
         return pressBrowser (e, L);
 
     if (L.keyChip.contains (at))
@@ -1100,7 +1107,7 @@ void StampPalette::mouseMove (const juce::MouseEvent& e)
     const auto L = layOut ();
     const auto at = e.position;
     const float s = currentUiScale ();
-    const bool overSwitch = (tab == 0 || collapsed ()) && L.previewSwitch.contains (at);
+    const bool overSwitch = (stampPaletteTab == 0 || collapsed ()) && L.previewSwitch.contains (at);
     hover = at;
 
     auto shown = juce::MouseCursor::NormalCursor;
@@ -1113,7 +1120,7 @@ void StampPalette::mouseMove (const juce::MouseEvent& e)
     };
 
     if (collapsed ())
-        shown = overSwitch || L.collapseButton.contains (at) || (tab == 0 && firstHit (L.crumbs, at) >= 0)
+        shown = overSwitch || L.collapseButton.contains (at) || (stampPaletteTab == 0 && firstHit (L.crumbs, at) >= 0)
                     ? juce::MouseCursor::PointingHandCursor
                     : juce::MouseCursor::DraggingHandCursor;
     else if (at.y < 18.0f * s && ! L.collapseButton.contains (at))
@@ -1121,16 +1128,16 @@ void StampPalette::mouseMove (const juce::MouseEvent& e)
     else if (L.gateTrack.contains (at))
         shown = juce::MouseCursor::LeftRightResizeCursor;
     else if (overSwitch || L.chordsTab.contains (at) || L.patternsTab.contains (at) || L.collapseButton.contains (at)
-             || (tab == 0
+             || (stampPaletteTab == 0
                  && (L.createPill.contains (at) || L.keyChip.contains (at) || L.resetButton.contains (at)
                      || L.arpPill.contains (at) || L.bassPill.contains (at) || L.bassPositionPill.contains (at)
                      || L.bassInArpPill.contains (at)
                      || pointing ({&L.families, &L.chords, &L.inversions, &L.rates, &L.octaves, &L.feels, &L.orders})))
-             || (tab == 1
+             || (stampPaletteTab == 1
                  && (L.openFolder.contains (at) || L.rescan.contains (at) || firstHit (L.tagChips, at) >= 0
                      || (L.list.contains (at) && firstHit (cardRects (L), at) >= 0))))
         shown = juce::MouseCursor::PointingHandCursor;
-    else if (tab == 1 && L.searchBox.contains (at))
+    else if (stampPaletteTab == 1 && L.searchBox.contains (at))
         shown = juce::MouseCursor::IBeamCursor;
 
     setMouseCursor (shown);
@@ -1160,9 +1167,9 @@ void StampPalette::mouseExit (const juce::MouseEvent&)
 
 void StampPalette::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (tab == 1 && std::abs (wheel.deltaY) > 0.001f)
+    if (stampPaletteTab == 1 && std::abs (wheel.deltaY) > 0.001f)
     {
-        patternScroll = std::max (0.0f, patternScroll - wheel.deltaY * 60.0f * currentUiScale ());
+        stampScroll = std::max (0.0f, stampScroll - wheel.deltaY * 60.0f * currentUiScale ());
         repaint ();
         return;
     }
@@ -1256,7 +1263,7 @@ void StampPalette::paintCollapsed (juce::Graphics& g, const Layout& L, juce::Col
     {
         const auto r = L.crumbs[i];
         const bool hovered = r.contains (hover);
-        const bool accented = tab == 0 && i == 1;
+        const bool accented = stampPaletteTab == 0 && i == 1;
         g.setColour (accented ? accent.withAlpha (hovered ? 0.3f : 0.18f)
                               : juce::Colour (hovered ? 0xFF1E293B : 0xFF111827));
         g.fillRoundedRectangle (r, 2.0f * s);
@@ -1428,7 +1435,7 @@ void StampPalette::drawChordsPalette (juce::Graphics& g)
 
     for (int i = 0; i < 2; ++i)
     {
-        const bool current = i == tab;
+        const bool current = i == stampPaletteTab;
         const auto r = tabs[i].first;
         g.setColour (current ? accent.withAlpha (0.2f) : offFill);
         g.fillRoundedRectangle (r, 3.0f * s);
@@ -1441,7 +1448,7 @@ void StampPalette::drawChordsPalette (juce::Graphics& g)
 
     const float inner = 18.0f * s, innerWidth = 344.0f * s;
 
-    if (tab == 1)
+    if (stampPaletteTab == 1)
         return drawPatternBrowser (g, L, accent);
 
     const auto label = [&] (const juce::String& text, const juce::String& hint, float y)

@@ -25,7 +25,7 @@ public:
     explicit StampPalette (ChordPaletteState& chordSettings);
     ~StampPalette () override;
 
-    int tab = 0; // 0 Chords, 1 Patterns
+    int stampPaletteTab = 0; // 0 Chords, 1 Patterns
     ChordPaletteState& state;
     /** The key chip waits for a key; the roll hands it the next key press. */
     bool capturingKey = false;
@@ -36,9 +36,9 @@ public:
     std::vector<ChordType> custom;
     StampLibrary* library = nullptr;
     int selectedPatternIndex = -1;
-    float patternScroll = 0.0f;
+    float stampScroll = 0.0f;
     /** The pattern browser's search text and the tag picked in its tag row (empty: "All"). */
-    juce::String query, tagFilter;
+    juce::String stampQuery, stampTagFilter;
     juce::Point<float> dragOffset;
     /** The note the Stamp builds a chord on (-1 none), the note last built on or dismissed with
         the palette as it was then, and where the "Add chord" button was last painted (roll
@@ -97,6 +97,9 @@ public:
     std::function<void (const juce::String&)> onProblem;
     /** Shows a menu at the pointer and hands its result on; tests replace it. */
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
+    /** While it answers true the palette and its children take no pointer events: a panel drawn
+        over them has them through the roll beneath (message thread). */
+    std::function<bool ()> passesPointer;
 
     /** Where the palette sits for a roll of that size with its floating area's top and right edge; taller
         than the roll below that top, it is drawn smaller until it fits. */
@@ -158,6 +161,7 @@ public:
     void paint (juce::Graphics&) override;
     /** The palette: its bar or its open body with the chords, the arpeggio rows and the footer. Message thread. */
     void drawChordsPalette (juce::Graphics&);
+    bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -161,7 +161,7 @@ void RollLaunchers::showJoinSettingsDialog ()
     dialog->onApply = [this] { applyJoinSettings (true); };
     dialog->onCancel = [this] { applyJoinSettings (false); };
     dialog->onPreview = [this] { previewJoinSettings (); };
-    dialog->onSeedChanged = [this]
+    dialog->onReseed = [this]
     {
         if (auto* open = dynamic_cast<JoinSettingsDialog*> (parts.toolWindows.joinSettingsDialog.get ()))
             joinSeed = open->seed;

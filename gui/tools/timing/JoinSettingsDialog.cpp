@@ -67,13 +67,13 @@ void JoinSettingsDialog::restore (const Snapshot& snap)
     resized ();
     repaint ();
 
-    if (onSeedChanged)
-        onSeedChanged ();
+    if (onReseed)
+        onReseed ();
 
     preview ();
 }
 
-bool JoinSettingsDialog::step (std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+bool JoinSettingsDialog::stepUndo (std::vector<Snapshot>& from, std::vector<Snapshot>& to)
 {
     if (from.empty ())
         return false;
@@ -88,7 +88,7 @@ bool JoinSettingsDialog::step (std::vector<Snapshot>& from, std::vector<Snapshot
 bool JoinSettingsDialog::stepHistory (bool redo)
 {
     ToolDialog::stepHistory (redo);
-    return redo ? step (redoStack, undoStack) : step (undoStack, redoStack);
+    return redo ? stepUndo (redoStack, undoStack) : stepUndo (undoStack, redoStack);
 }
 
 juce::String JoinSettingsDialog::lengthText () const
@@ -219,8 +219,8 @@ void JoinSettingsDialog::mouseDown (const juce::MouseEvent& e)
     if (switchHit == 2)
     {
         seed = (std::uint32_t) juce::Random::getSystemRandom ().nextInt ();
-        if (onSeedChanged)
-            onSeedChanged ();
+        if (onReseed)
+            onReseed ();
         repaint ();
         pushUndoStep ();
         return;
@@ -279,6 +279,25 @@ bool JoinSettingsDialog::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void JoinSettingsDialog::drawPresetButtons (juce::Graphics& g, juce::Colour accent)
+{
+    const juce::Point<float> noPointer{-1.0f, -1.0f};
+    juce::StringArray top, bottom;
+    int selected = -1;
+
+    for (int i = 0; i < joinPresetCount; ++i)
+    {
+        (i < 4 ? top : bottom).add (joinPresetLabel (i));
+        if (std::abs (transitionLength - joinPresetBeats (i)) < 0.001)
+            selected = i;
+    }
+
+    const std::vector<juce::Rectangle<float>> topCells (gridCells.begin (), gridCells.begin () + 4),
+        bottomCells (gridCells.begin () + 4, gridCells.end ());
+    panelpaint::drawSegments (g, topCells, top, selected < 4 ? selected : -1, -1, noPointer, accent, 15.0f);
+    panelpaint::drawSegments (g, bottomCells, bottom, selected >= 4 ? selected - 4 : -1, -1, noPointer, accent, 15.0f);
+}
+
 void JoinSettingsDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
@@ -316,22 +335,7 @@ void JoinSettingsDialog::paint (juce::Graphics& g)
     g.drawText (lengthText (), lengthRow, juce::Justification::centredRight, false);
 
     if (! randomize)
-    {
-        juce::StringArray top, bottom;
-        int selected = -1;
-
-        for (int i = 0; i < joinPresetCount; ++i)
-        {
-            (i < 4 ? top : bottom).add (joinPresetLabel (i));
-            if (std::abs (transitionLength - joinPresetBeats (i)) < 0.001)
-                selected = i;
-        }
-
-        const std::vector<juce::Rectangle<float>> topCells (gridCells.begin (), gridCells.begin () + 4),
-            bottomCells (gridCells.begin () + 4, gridCells.end ());
-        drawSegments (g, topCells, top, selected < 4 ? selected : -1, -1, noPointer, accent, 15.0f);
-        drawSegments (g, bottomCells, bottom, selected >= 4 ? selected - 4 : -1, -1, noPointer, accent, 15.0f);
-    }
+        drawPresetButtons (g, accent);
 
     g.setFont (regular (16.0f));
     g.setColour (juce::Colour (0xFF94A3B8));

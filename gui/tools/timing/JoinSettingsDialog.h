@@ -11,7 +11,7 @@ namespace quirkstave
 
 /** The "Join Settings" panel: the transition length as a preset, or a random range of presets
     with its seed, and how voices pair. It joins nothing itself: every edit, undo and redo calls
-    onPreview and the roll previews the join; a new seed calls onSeedChanged. Apply (also Return)
+    onPreview and the roll previews the join; a new seed calls onReseed. Apply (also Return)
     and Cancel (also Escape) go through onApply and onCancel. Message thread. */
 class JoinSettingsDialog : public ToolDialog
 {
@@ -23,7 +23,7 @@ public:
     int minIndex = 0, maxIndex = 5;
     double randomMin = 0.01, randomMax = 1.0;
     std::uint32_t seed = 0;
-    std::function<void ()> onSeedChanged;
+    std::function<void ()> onReseed;
 
     GlowButton applyButton{"Apply"}, cancelButton{"Cancel"};
 
@@ -72,7 +72,8 @@ private:
     void layOut ();
     void refreshValues ();
     void restore (const Snapshot&);
-    bool step (std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    bool stepUndo (std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    void drawPresetButtons (juce::Graphics&, juce::Colour accent);
 
     juce::ComponentDragger dragger;
     bool dragging = false;

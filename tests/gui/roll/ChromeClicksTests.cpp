@@ -1078,7 +1078,7 @@ TEST_F (ChromeFixture, APickedPatternMovesByWholeOctavesAndIsPlacedAndHeardWhere
     roll.stampPalette.sync ();
     auto* palette = roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
-    palette->tab = 1;
+    palette->stampPaletteTab = 1;
     palette->repaint ();
     // The card is picked with the mouse, as the user does.
     const auto card = palette->cardRects (palette->layOut ()).at (0).getCentre ();
@@ -1200,7 +1200,7 @@ TEST_F (ChromeFixture, APickedPatternMovesByWholeOctavesAndIsPlacedAndHeardWhere
     palette->mouseDown (tabPress);
     palette->mouseUp (tabPress);
     roll.stampPalette.sync ();
-    ASSERT_EQ (palette->tab, 0);
+    ASSERT_EQ (palette->stampPaletteTab, 0);
     EXPECT_FALSE (roll.stampPalette.holdsPattern ());
     EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
     EXPECT_TRUE (roll.isTimerRunning ()) << "the tick runs to clear it";

@@ -1,4 +1,5 @@
 #include "gui/kit/ConfirmDialog.h"
+#include "gui/paint/RollFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/ShortcutTable.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
@@ -329,14 +330,14 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
 
     roll.menus.handleNoteMenuResult (25, a);
     ASSERT_TRUE (panel.isOpen ()) << "the selection menu's item opens the panel";
-    EXPECT_EQ (panel.pattern.noteCount, 2);
+    EXPECT_EQ (panel.pendingStamp.noteCount, 2);
     auto l = panel.layout ();
     ASSERT_EQ (l.tagChips.size (), 3u) << "the library's tags and + Add";
 
     click (l.tagChips[1]);
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("drums"));
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("drums"));
     click (l.tagChips[1]);
-    EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "a second press removes the tag";
+    EXPECT_TRUE (panel.pendingStampTags.isEmpty ()) << "a second press removes the tag";
 
     // "+ Add" asks in the roll's own prompt; its Add button hands the typed word over.
     const auto addTag = [&] (const juce::String& typed)
@@ -357,17 +358,17 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
         EXPECT_TRUE (panel.isOpen ()) << "the prompt's answer keeps the panel";
     };
     addTag ("   ");
-    EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "spaces only are no tag";
+    EXPECT_TRUE (panel.pendingStampTags.isEmpty ()) << "spaces only are no tag";
     addTag (" lead ");
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead"));
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("lead"));
     // A typed tag stays as typed, and only an exact match is the chip's.
     addTag ("Bass");
     click (l.tagChips[0]);
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "bass"));
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("lead", "Bass", "bass"));
     click (l.tagChips[0]);
     addTag ("Bass");
-    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "Bass")) << "no check for a tag given twice";
-    panel.pattern.tags = {"lead"};
+    EXPECT_EQ (panel.pendingStampTags, juce::StringArray ("lead", "Bass", "Bass")) << "no check for a tag given twice";
+    panel.pendingStampTags = {"lead"};
 
     click (juce::Point<float> (l.panel.getX () + 4.0f, l.panel.getY () + 4.0f));
     EXPECT_TRUE (panel.isOpen ()) << "a press on nothing inside keeps the panel";
@@ -415,6 +416,30 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     EXPECT_FALSE (panel.isOpen ()) << "a press outside closes it";
     for (const auto& stamp : library.stamps)
         stamp.file.deleteFile ();
+    panel.library = nullptr;
+}
+
+TEST_F (PanelFixture, SaveAsPatternsSelectedTagChipIsAsWideAsItsBoldText)
+{
+    StampLibrary library;
+    library.tagList = {"bassline", "keys"};
+    auto& panel = roll.saveAsPattern;
+    panel.library = &library;
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    roll.menus.handleNoteMenuResult (25, a);
+    ASSERT_TRUE (panel.isOpen ());
+    click (panel.layout ().tagChips[0]);
+    ASSERT_EQ (panel.pendingStampTags, juce::StringArray ("bassline"));
+    const auto l = panel.layout ();
+    const auto fonts = RollFonts::installed (1.0f);
+    EXPECT_NEAR (l.tagChips[0].getWidth (),
+                 fonts.get (RollFonts::appBold, 9.0f).getStringWidthFloat ("bassline") + 12.0f, 0.01f)
+        << "a chosen tag's chip is measured in the bold text it shows";
+    EXPECT_NEAR (l.tagChips[1].getWidth (), fonts.get (RollFonts::app, 9.0f).getStringWidthFloat ("keys") + 12.0f,
+                 0.01f);
+    panel.closeSaveAsPatternPanel ();
     panel.library = nullptr;
 }
 

@@ -2403,7 +2403,7 @@ TEST_F (ClickFixture, RenamingAPatternAsksInTheRollsOwnPromptAndRewritesItsFile)
     roll.stampPalette.sync ();
     auto* palette = roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
-    palette->tab = 1;
+    palette->stampPaletteTab = 1;
     palette->showMenu = [] (const juce::PopupMenu&, std::function<void (int)> done) { done (1); }; // "Rename..."
     const auto card = palette->cardRects (palette->layOut ()).at (0).getCentre ();
     const auto time = juce::Time::getCurrentTime ();
@@ -2423,7 +2423,7 @@ TEST_F (ClickFixture, RenamingAPatternAsksInTheRollsOwnPromptAndRewritesItsFile)
     answerConfirm (roll, true);
     EXPECT_EQ (library.stamps.at (0).name, "Walk");
     EXPECT_EQ (readStampJson (riff.file, false).name, "Walk") << "the file keeps its name and takes the new one";
-    palette->tab = 0;
+    palette->stampPaletteTab = 0;
     library.stamps = keptStamps;
 }
 

@@ -1,4 +1,3 @@
-#include "appearance/Theme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
@@ -360,7 +359,7 @@ TEST_F (DetuneFixture, APressOnTheOpenHelpBarLeavesTheDetuneArmed)
 }
 
 // The rail and the strip as a user sees them, at both interface scales: the rail's points are
-// white discs ringed in amber, the VOICES chip amber, APPLY in the skin's accent, and the strip
+// white discs ringed in amber, the VOICES chip and APPLY amber, and the strip
 // stays inside the note area. Its sizes grow with the scale as its labels do, so the voice count
 // still fits its chip at 200 %.
 TEST_F (DetuneFixture, TheRailAndTheStripPaintAtBothScales)
@@ -394,16 +393,20 @@ TEST_F (DetuneFixture, TheRailAndTheStripPaintAtBothScales)
         const juce::Point<float> chip ((detune.minusRect.getRight () + detune.plusRect.getX ()) * 0.5f,
                                        detune.minusRect.getY () + 2.0f);
         EXPECT_GT (at (chip).getRed (), at (chip).getBlue ()) << "amber: " << what;
-        const auto accent = Theme::get ().accent ();
-        const auto apply = at ({detune.applyRect.getX () + 3.0f, detune.applyRect.getY () + 2.0f});
-        const auto cancel = at ({detune.cancelRect.getX () + 3.0f, detune.cancelRect.getY () + 2.0f});
-        const auto distance = [&accent] (juce::Colour c)
+        // APPLY is marked as the VOICES chip is, whatever the skin's accent: the same spot of each
+        // chip shows the same colour, and CANCEL stays plain.
+        const auto spot = [&at] (const juce::Rectangle<float>& r) { return at ({r.getX () + 3.0f, r.getY () + 2.0f}); };
+        const auto voices = spot ({detune.minusRect.getRight () + 4.0f * s, detune.minusRect.getY (), 60.0f * s,
+                                   detune.minusRect.getHeight ()});
+        const auto apply = spot (detune.applyRect), cancel = spot (detune.cancelRect);
+        const auto distance = [&voices] (juce::Colour c)
         {
-            return std::abs (c.getFloatRed () - accent.getFloatRed ())
-                   + std::abs (c.getFloatGreen () - accent.getFloatGreen ())
-                   + std::abs (c.getFloatBlue () - accent.getFloatBlue ());
+            return std::abs (c.getFloatRed () - voices.getFloatRed ())
+                   + std::abs (c.getFloatGreen () - voices.getFloatGreen ())
+                   + std::abs (c.getFloatBlue () - voices.getFloatBlue ());
         };
-        EXPECT_LT (distance (apply), distance (cancel)) << "APPLY in the accent: " << what;
+        EXPECT_LT (distance (apply), 0.05f) << "APPLY in amber: " << what;
+        EXPECT_GT (distance (cancel), 0.2f) << what;
     }
 }
 } // namespace

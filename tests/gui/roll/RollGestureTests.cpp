@@ -903,7 +903,7 @@ TEST_F (HoverFixture, TheOpenSaveAsPatternPanelShowsWhichOfItsPartsTakeAClick)
             EXPECT_TRUE (roll.getMouseCursor () == C (c.cursor)) << tool << " at " << c.at.toString ();
         }
     }
-    panel.close ();
+    panel.closeSaveAsPatternPanel ();
     roll.setTool (0, 0);
 }
 

@@ -1296,7 +1296,7 @@ TEST_F (NoteMenuFixture, NoteMenuOpensAdjustTimingAndSaveAsPattern)
     EXPECT_FALSE (roll.adjustTiming.isOpen ());
     menu.runNoteMenuCommand (contextFor (a), 27); // "Save as Pattern..."
     EXPECT_TRUE (roll.saveAsPattern.isOpen ());
-    roll.saveAsPattern.close ();
+    roll.saveAsPattern.closeSaveAsPatternPanel ();
 }
 
 TEST_F (NoteMenuFixture, TheStampPaletteFollowsTheToolAndFeedsTheStamp)

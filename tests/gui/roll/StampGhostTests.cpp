@@ -84,7 +84,7 @@ TEST_F (GhostFixture, ABentPatternNoteIsABandWithItsCentreLineFromItsFirstPoint)
     library.stamps = {bend};
     auto* palette = roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
-    palette->tab = 1;
+    palette->stampPaletteTab = 1;
     palette->selectedPatternIndex = 0;
 
     const auto& g = roll.getGeometry ();
@@ -107,7 +107,7 @@ TEST_F (GhostFixture, ABentPatternNoteIsABandWithItsCentreLineFromItsFirstPoint)
     EXPECT_EQ (at (image, {g.beatToX (5.0), centre - band}).getAlpha (), 0) << "the band is no wider";
 
     library.stamps = kept;
-    palette->tab = 0;
+    palette->stampPaletteTab = 0;
 }
 
 // The "Add chord" button's top is measured from the ghosts as drawn: a chord on a note bent up five

@@ -562,7 +562,7 @@ TEST_F (StampFixture, TheGhostShowsTheChordAtThePointerAndThePatternOnItsTab)
     riff.recomputeExtent ();
     library.stamps = {riff};
     auto* palette = roll.stampPalette.get ();
-    palette->tab = 1;
+    palette->stampPaletteTab = 1;
     palette->selectedPatternIndex = 0;
     roll.stampPalette.pointerMoved (pointer);
     image = paintGhosts (roll);
@@ -572,7 +572,7 @@ TEST_F (StampFixture, TheGhostShowsTheChordAtThePointerAndThePatternOnItsTab)
     EXPECT_GT (at (image, low, 3.0).getAlpha (), 40) << "the pattern's second note, its lowest";
     EXPECT_EQ (at (image, low + 9, 2.0).getAlpha (), 0);
     library.stamps = kept;
-    palette->tab = 0;
+    palette->stampPaletteTab = 0;
 }
 
 TEST_F (StampFixture, TheSelectedNoteShowsItsChordAndAddChordWritesItAsOneStep)
@@ -1048,14 +1048,14 @@ TEST_F (StampFixture, OnAnEqualDivisionTheChordSoundsAndShowsWhereTheTuningPutsI
     riff.recomputeExtent ();
     library.stamps = {riff};
     auto* palette = roll.stampPalette.get ();
-    palette->tab = 1;
+    palette->stampPaletteTab = 1;
     palette->selectedPatternIndex = 0;
     const auto plainPattern = paintAt (over + juce::Point<float> (1.0f, 0.0f));
     useNineteenSteps (roll, true);
     const auto bentPattern = paintAt (over);
     EXPECT_GT (test::differingPixels (bentPattern, plainPattern), 20);
     library.stamps = kept;
-    palette->tab = 0;
+    palette->stampPaletteTab = 0;
     palette->selectedPatternIndex = -1;
     roll.setPitchDivision (12);
 }

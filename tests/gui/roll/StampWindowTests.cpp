@@ -214,7 +214,7 @@ TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPoin
         StampWindow w (screen);
         auto* palette = w.roll.stampPalette.get ();
         ASSERT_NE (palette, nullptr);
-        palette->tab = 1;
+        palette->stampPaletteTab = 1;
         palette->selectedPatternIndex = 0;
         const auto& g = w.roll.getGeometry ();
         const int row = g.yToNoteNumber (g.noteArea ().getCentreY ());
@@ -242,4 +242,69 @@ TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPoin
         EXPECT_TRUE (differs (5.0)) << "its band after it";
     }
     library.stamps = kept;
+}
+
+// With the Stamp tool's palette showing, Save as Pattern is open over the roll: a real press on the
+// palette lies outside the panel, so it closes the panel and changes nothing on the palette.
+TEST (RollClicksWindow, APressOnThePaletteClosesSaveAsPatternAndLeavesThePaletteAlone)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    StampWindow w (screen);
+    const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
+    w.roll.syncFromModel ();
+    w.roll.rollView.selectedNoteIds = {id};
+    w.roll.stampPalette.sync ();
+    w.pump (200);
+    auto* palette = w.roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_EQ (palette->stampPaletteTab, 0);
+    const int chord = palette->state.chordTypeIndex;
+
+    w.roll.menus.handleNoteMenuResult (25, id); // "Save as Pattern..."
+    ASSERT_TRUE (w.roll.saveAsPattern.isOpen ());
+    w.pump (100);
+    const auto pill =
+        palette->getBoundsInParent ().toFloat ().getTopLeft () + palette->layOut ().chords[1].getCentre ();
+    ASSERT_FALSE (w.roll.saveAsPattern.layout ().panel.contains (pill));
+    w.hover (pill, test::Steps ().click ().wait (300));
+    EXPECT_FALSE (w.roll.saveAsPattern.isOpen ()) << "a press outside the panel closes it";
+    EXPECT_EQ (palette->state.chordTypeIndex, chord) << "and reaches nothing behind it";
+}
+
+// A press on an empty spot inside Save as Pattern does nothing: a name typed and the focus given
+// back to the roll stay as they are, and the panel stays open.
+TEST (RollClicksWindow, APressOnAnEmptySpotOfSaveAsPatternLeavesTheFocusWhereItWas)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    StampWindow w (screen);
+    const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
+    w.roll.syncFromModel ();
+    w.roll.rollView.selectedNoteIds = {id};
+    w.roll.menus.handleNoteMenuResult (25, id); // "Save as Pattern..."
+    ASSERT_TRUE (w.roll.saveAsPattern.isOpen ());
+    w.pump (100);
+    juce::TextEditor* name = nullptr;
+    for (auto* child : w.roll.getChildren ())
+        if (child->getName () == "stampName")
+            name = dynamic_cast<juce::TextEditor*> (child);
+    ASSERT_NE (name, nullptr);
+    ASSERT_TRUE (name->hasKeyboardFocus (false));
+    w.keys (test::Steps ().type ("Riff"));
+    ASSERT_EQ (name->getText (), "Riff");
+    w.roll.grabKeyboardFocus ();
+    w.pump (50);
+    ASSERT_FALSE (name->hasKeyboardFocus (false));
+
+    const auto panel = w.roll.saveAsPattern.layout ().panel;
+    w.hover ({panel.getX () + 8.0f, panel.getY () + 8.0f}, test::Steps ().click ().wait (200));
+    EXPECT_TRUE (w.roll.saveAsPattern.isOpen ());
+    EXPECT_FALSE (name->hasKeyboardFocus (false)) << "the empty spot gives the name field no focus";
+    EXPECT_EQ (name->getText (), "Riff");
+    w.roll.saveAsPattern.closeSaveAsPatternPanel ();
 }

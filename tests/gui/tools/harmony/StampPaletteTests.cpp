@@ -109,14 +109,14 @@ TEST_F (Palette, TheWheelOnTheChordsTabGoesToTheRollAndThePatternsTabScrolls)
 
     palette.library = &library;
     library.stamps.assign (9, Stamp{});
-    palette.tab = 1;
+    palette.stampPaletteTab = 1;
     palette.place (1200, 800, 40.0f, 1160.0f);
     handed.clear ();
     wheel (-1.0f);
-    EXPECT_FLOAT_EQ (palette.patternScroll, 60.0f) << "the list scrolls by 60 a unit";
+    EXPECT_FLOAT_EQ (palette.stampScroll, 60.0f) << "the list scrolls by 60 a unit";
     wheel (1.0f);
     wheel (1.0f);
-    EXPECT_FLOAT_EQ (palette.patternScroll, 0.0f) << "never above the top";
+    EXPECT_FLOAT_EQ (palette.stampScroll, 0.0f) << "never above the top";
     EXPECT_TRUE (handed.empty ());
 }
 
@@ -132,7 +132,7 @@ TEST_F (Palette, BassPillsAndThePatternsTab)
     a.name = "Riff";
     b.name = "Fill";
     library.stamps = {a, b, a};
-    palette.tab = 1;
+    palette.stampPaletteTab = 1;
     palette.place (1200, 800, 40.0f, 1160.0f);
     auto layout = palette.layOut ();
     const auto cards = palette.cardRects (layout);
@@ -226,7 +226,7 @@ TEST_F (Palette, TheCollapsedBarKeepsTheRightEdgeAndStepsItsCrumbs)
     EXPECT_FALSE (palette.state.chordPreviewOn);
     EXPECT_EQ (switched, 1) << "the bar's speaker is the switch";
 
-    palette.tab = 1;
+    palette.stampPaletteTab = 1;
     palette.place (1200, 800, 40.0f, 1160.0f);
     EXPECT_EQ (palette.layOut ().crumbTexts, std::vector<juce::String>{"Patterns"});
     test::paintWindow (palette, "stamp-palette-collapsed.png");
@@ -342,7 +342,7 @@ TEST_F (Palette, ThePatternBrowserSearchesFiltersAndEditsItsCards)
         ASSERT_TRUE (writeStampJson (stamp).wasOk ());
     library.rebuildTagList ();
     palette.setVisible (true);
-    palette.tab = 1;
+    palette.stampPaletteTab = 1;
     palette.place (1200, 800, 40.0f, 1160.0f);
     ASSERT_NE (palette.searchField (), nullptr);
     EXPECT_EQ (palette.searchField ()->getName (), "stampSearch");
@@ -351,17 +351,17 @@ TEST_F (Palette, ThePatternBrowserSearchesFiltersAndEditsItsCards)
     EXPECT_EQ (layout.tagTexts, juce::StringArray ({"All", "bass", "drums", "lead"}));
     EXPECT_EQ (layout.list.getY (), layout.tagChips.back ().getBottom () + 8.0f);
     press (layout.tagChips[1]);
-    EXPECT_EQ (palette.tagFilter, "bass");
+    EXPECT_EQ (palette.stampTagFilter, "bass");
     EXPECT_EQ (palette.layOut ().results, std::vector<int>{0});
     press (palette.layOut ().tagChips[1]);
-    EXPECT_TRUE (palette.tagFilter.isEmpty ()) << "the chosen chip again is All";
+    EXPECT_TRUE (palette.stampTagFilter.isEmpty ()) << "the chosen chip again is All";
     const auto type = [this] (const juce::String& text)
     {
         palette.searchField ()->setText (text, false);
         palette.searchField ()->onTextChange ();
     };
     type ("LEA");
-    EXPECT_EQ (palette.query, "LEA");
+    EXPECT_EQ (palette.stampQuery, "LEA");
     EXPECT_EQ (palette.layOut ().results, std::vector<int>{1}) << "tags match the query too";
     press (palette.cardRects (palette.layOut ())[0]);
     EXPECT_EQ (palette.selectedPatternIndex, 1) << "a card picks its stamp";
@@ -413,12 +413,12 @@ TEST_F (Palette, ThePatternBrowserSearchesFiltersAndEditsItsCards)
     // Seven patterns: the scroll stops at the content less the viewport.
     library.stamps.assign (7, stampOf ("Same", {}));
     library.rebuildTagList ();
-    palette.patternScroll = 5000.0f;
+    palette.stampScroll = 5000.0f;
     test::paintWindow (palette, "stamp-browser.png");
     layout = palette.layOut ();
-    EXPECT_FLOAT_EQ (palette.patternScroll, 4.0f * 128.0f - layout.list.getHeight ());
+    EXPECT_FLOAT_EQ (palette.stampScroll, 4.0f * 128.0f - layout.list.getHeight ());
 
-    palette.tab = 0;
+    palette.stampPaletteTab = 0;
     palette.place (1200, 800, 40.0f, 1160.0f);
     EXPECT_EQ (palette.searchField (), nullptr) << "the field goes with the tab";
 }
@@ -446,7 +446,7 @@ TEST_F (Palette, ACardMenuAnsweredAfterARescanActsOnItsOwnPatternOrOnNothing)
         ASSERT_TRUE (writeStampJson (stamp).wasOk ());
     palette.library = &library;
     palette.setVisible (true);
-    palette.tab = 1;
+    palette.stampPaletteTab = 1;
     palette.place (1200, 800, 40.0f, 1160.0f);
 
     std::function<void (int)> answer;
@@ -502,7 +502,7 @@ TEST_F (Palette, PaintsBothTabsAtBothScales)
     for (const int percent : {100, 200})
     {
         test::ScopedUiScale scaled (percent);
-        palette.tab = 0;
+        palette.stampPaletteTab = 0;
         palette.state.chordArpOn = palette.state.chordBassOn = true;
         palette.place (2400, 1600, 40.0f, 2360.0f);
         const auto image = test::paintWindow (palette, "stamp-palette-" + juce::String (percent) + ".png");
@@ -518,7 +518,7 @@ TEST_F (Palette, PaintsBothTabsAtBothScales)
         const auto body = image.getPixelAt ((int) (speaker.getX () + speaker.getWidth () * 5.0f / 18.0f),
                                             (int) speaker.getCentreY ());
         EXPECT_GT (body.getBrightness (), 0.3f) << "the speaker's body at " << percent;
-        palette.tab = 1;
+        palette.stampPaletteTab = 1;
         palette.place (2400, 1600, 40.0f, 2360.0f);
         test::paintWindow (palette, "stamp-palette-patterns-" + juce::String (percent) + ".png");
     }
@@ -578,7 +578,7 @@ TEST_F (Palette, ThePatternsTabSaysItIsLoadingUntilTheHelpersHandTheListBack)
         return image;
     };
     press (palette.layOut ().patternsTab);
-    ASSERT_EQ (palette.tab, 1);
+    ASSERT_EQ (palette.stampPaletteTab, 1);
     EXPECT_TRUE (library.isLoading ()) << "the files are read on the helpers";
     EXPECT_TRUE (palette.layOut ().results.empty ());
     const auto loading = paint ();

@@ -17,7 +17,7 @@ struct JoinPanel : ::testing::Test
     JoinPanel ()
     {
         dialog.onPreview = [this] { ++previews; };
-        dialog.onSeedChanged = [this] { ++reseeds; };
+        dialog.onReseed = [this] { ++reseeds; };
         dialog.onApply = [this] { ++applies; };
         dialog.onCancel = [this] { ++cancels; };
         dialog.applyEnabled = true;
