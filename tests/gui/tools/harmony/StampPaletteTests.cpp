@@ -533,7 +533,7 @@ TEST_F (Palette, ACachedThumbnailIsDrawnAtItsOwnSizeWhenTheCardsGrow)
     library.stamps = {stamp};
     library.rebuildTagList ();
     palette.setVisible (true);
-    palette.tab = 1;
+    palette.stampPaletteTab = 1;
     palette.place (1200, 800, 40.0f, 1160.0f);
     test::paintWindow (palette, "stamp-thumbnail-100.png");
     auto& cached = library.stamps[0];
