@@ -653,3 +653,54 @@ TEST_F (LinkFixture, AHeaderTipClearOfTheLinkPanelIsDrawnOnlyOnce)
     ASSERT_EQ (sameUnder, region.getWidth () * region.getHeight ()) << "the panel changes nothing under the tip";
     EXPECT_EQ (differ, 0) << "pixels of the tip and its shadow drawn twice with the panel open";
 }
+
+// A header tip that meets the open Link panel lies over it: where the two meet, the tip shows as
+// it does with the panel closed.
+TEST_F (LinkFixture, AHeaderTipThatMeetsTheLinkPanelIsDrawnOverIt)
+{
+    double clock = 10000.0;
+    roll.tick.hiResClock = [&clock] { return clock; };
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    openPanel ();
+    const auto panel = roll.link.panelBounds;
+    ASSERT_FALSE (panel.isEmpty ());
+    auto& tip = roll.panels.headerTip;
+    const auto paintWith = [&] (bool open, bool withTip)
+    {
+        roll.panels.linkPanelOpen = open;
+        tip = {};
+        if (withTip)
+        {
+            tip.heading = "Snap";
+            tip.body = "Expression points land on the beat grid as you draw and drag them.";
+            tip.anchor = {panel.getCentreX (), panel.getBottom () - 30.0f, 20.0f, 20.0f};
+            tip.showAt = 0.0;
+        }
+        return paintOnce ();
+    };
+    const auto closedTip = paintWith (false, true);
+    const auto tipRect = roll.painter.painted.headerTipRect;
+    const auto openBare = paintWith (true, false);
+    const auto openTip = paintWith (true, true);
+    roll.panels.linkPanelOpen = false;
+    tip = {};
+    roll.tick.hiResClock = nullptr;
+
+    const auto meet =
+        tipRect.reduced (2.0f).getIntersection (panel).toNearestInt ().getIntersection (openTip.getBounds ());
+    ASSERT_GT (meet.getWidth () * meet.getHeight (), 400) << "the tip meets the panel";
+    int asAlone = 0, overCard = 0;
+    for (int y = meet.getY (); y < meet.getBottom (); ++y)
+        for (int x = meet.getX (); x < meet.getRight (); ++x)
+        {
+            const auto a = openTip.getPixelAt (x, y), b = closedTip.getPixelAt (x, y);
+            asAlone += std::abs (a.getRed () - b.getRed ()) <= 12 && std::abs (a.getGreen () - b.getGreen ()) <= 12
+                               && std::abs (a.getBlue () - b.getBlue ()) <= 12
+                           ? 1
+                           : 0;
+            overCard += openTip.getPixelAt (x, y) != openBare.getPixelAt (x, y) ? 1 : 0;
+        }
+    const int area = meet.getWidth () * meet.getHeight ();
+    EXPECT_GT (asAlone, area * 9 / 10) << "the tip lies over the panel where they meet";
+    EXPECT_GT (overCard, area / 2) << "the tip changes the panel where they meet";
+}
