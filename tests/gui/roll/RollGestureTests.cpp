@@ -2641,11 +2641,13 @@ TEST_F (GestureFixture, TheRepeatSpansBracketsAndCaptionAreSetInTheUiFace)
     };
     const auto none = countsOfOnePaint (false, false);
     const auto shown = countsOfOnePaint (true, false);
-    ASSERT_FALSE (roll.painter.painted.repeatLeftHandle.isEmpty ());
+    const bool handlesShown = ! roll.painter.painted.repeatLeftHandle.isEmpty ();
     const auto dragged = countsOfOnePaint (true, true);
+    // The real faces go back before anything can end the case.
     for (int face = 0; face < RollFonts::numFaces; ++face)
         RollFonts::install ((RollFonts::Face) face, before[(size_t) face]);
     roll.rollView.repeatSpan.activePart = 0;
+    ASSERT_TRUE (handlesShown);
 
     EXPECT_GE (shown[0] - none[0], 2) << "\"[\" and \"]\" in the UI face at 12";
     EXPECT_EQ (shown[1] - none[1], 0) << "no bracket in the display face";
