@@ -66,6 +66,35 @@ size_t shapeOf (const Arrangement& arrangement)
         clips += t.clips.size ();
     return arrangement.getPatterns ().size () * 100000 + clips;
 }
+
+/** Makes each edit while a thread standing in for a host's save holds the lock and reads the song
+    twice, 150 ms apart: the edit must wait for the save and then still land. */
+template <typename Read>
+void expectEachEditWaitsForASave (juce::CriticalSection& lock, Read read,
+                                  const std::vector<std::pair<const char*, std::function<void ()>>>& cases)
+{
+    for (const auto& [name, edit] : cases)
+    {
+        std::atomic<bool> held{false};
+        decltype (read ()) atStart{}, atEnd{};
+        std::thread save (
+            [&]
+            {
+                const juce::ScopedLock sl (lock);
+                atStart = read ();
+                held = true;
+                std::this_thread::sleep_for (std::chrono::milliseconds (150));
+                atEnd = read ();
+            });
+        while (! held.load ())
+            std::this_thread::yield ();
+        const auto before = read ();
+        edit ();
+        save.join ();
+        EXPECT_EQ (atStart, atEnd) << name << " changed the song while a save read it";
+        EXPECT_NE (read (), before) << name << " still lands";
+    }
+}
 } // namespace
 
 // Hosts save on their own threads. The editor hands its view state and the saved designs and
@@ -147,27 +176,8 @@ TEST (EditorThreads, ThePlaylistsEditsWaitForAHostsSaveOfTheSong)
         {"delete", [&] { edits.deleteBeforeLast (); }},
         {"place a clip", [&] { edits.place (8.0); }},
     };
-    for (const auto& [name, edit] : cases)
-    {
-        std::atomic<bool> held{false};
-        size_t atStart = 0, atEnd = 0;
-        std::thread save (
-            [&]
-            {
-                const juce::ScopedLock sl (lock);
-                atStart = shapeOf (arrangement);
-                held = true;
-                std::this_thread::sleep_for (std::chrono::milliseconds (150));
-                atEnd = shapeOf (arrangement);
-            });
-        while (! held.load ())
-            std::this_thread::yield ();
-        const auto before = shapeOf (arrangement);
-        edit ();
-        save.join ();
-        EXPECT_EQ (atStart, atEnd) << name << " changed the song while a save read it";
-        EXPECT_NE (shapeOf (arrangement), before) << name << " still lands";
-    }
+    expectEachEditWaitsForASave (
+        lock, [&] { return shapeOf (arrangement); }, cases);
 
     // And the real thing: a host saving in a loop while the playlist edits.
     const int breaches = threads::messageThreadBreaches ().load ();
@@ -202,4 +212,64 @@ TEST (EditorThreads, ThePlaylistsEditsWaitForAHostsSaveOfTheSong)
     EXPECT_GT (saves.load (), 0);
     EXPECT_EQ (emptySaves.load (), 0);
     EXPECT_EQ (threads::messageThreadBreaches ().load (), breaches);
+}
+
+namespace
+{
+/** Every clip's pattern, place, length, mute and name, and the pattern names: what a save writes of them. */
+juce::String clipsOf (const Arrangement& arrangement)
+{
+    juce::String text;
+    for (const auto& p : arrangement.getPatterns ())
+        text << "p" << p->id << ":" << p->name << ";";
+    for (const auto& t : arrangement.tracks ())
+        for (const auto& c : t.clips)
+            text << c.id << ":" << c.pat << "@" << c.start << "+" << c.len << (c.muted ? "m" : "") << c.name << ";";
+    return text;
+}
+} // namespace
+
+// The clip edits wait for a save too: its menu's duplicate, make unique, mute and delete and a
+// rename each land only after the save let go of the lock.
+TEST (EditorThreads, TheClipEditsWaitForAHostsSaveOfTheSong)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& arrangement = processor.getParts ().getArrangement ();
+    auto& lock = processor.sketchDoc.arrangementLock;
+    auto& view = editor.getPlaylistView ();
+    int patternId = -1;
+    int clipId = -1;
+    {
+        const juce::ScopedLock sl (lock);
+        if (arrangement.tracks ().empty ())
+            arrangement.addTrack ("Track 1");
+        patternId = arrangement.addPattern ("Verse", 4.0).id;
+        arrangement.placeClip (arrangement.tracks ().front (), patternId, 0.0, 4.0);
+        clipId = arrangement.placeClip (arrangement.tracks ().front (), patternId, 8.0, 4.0).id;
+    }
+    const auto firstClip = [&] { return arrangement.tracks ().front ().clips.front ().id; };
+
+    const std::vector<std::pair<const char*, std::function<void ()>>> cases{
+        {"duplicate", [&] { view.handleClipResult (clipId, 2); }},
+        {"make unique", [&] { view.handleClipResult (clipId, 3); }},
+        {"mute", [&] { view.handleClipResult (clipId, 4); }},
+        {"rename",
+         [&]
+         {
+             view.startRename (-1, firstClip ());
+             if (auto* box = view.getRenameEditor ())
+                 box->setText ("Intro", false);
+             view.finishRename (true);
+         }},
+        {"delete", [&] { view.handleClipResult (clipId, 5); }},
+    };
+    view.setBounds (0, 0, 800, 300);
+    {
+        juce::Image image (juce::Image::ARGB, 800, 300, true);
+        juce::Graphics g (image);
+        view.paint (g); // the rename box goes where the last paint drew the clip
+    }
+    expectEachEditWaitsForASave (
+        lock, [&] { return clipsOf (arrangement); }, cases);
 }
