@@ -32,6 +32,43 @@ std::vector<juce::String> designNamesIn (const juce::MemoryBlock& state)
     return names;
 }
 
+// A host thread saving the processor's state in a loop, from its first save (waited for, up to
+// five seconds) until it is stopped.
+struct SavingHost
+{
+    explicit SavingHost (QuirkstaveAudioProcessor& processor)
+        : thread (
+            [this, &processor]
+            {
+                juce::MemoryBlock state;
+                while (! done.load ())
+                {
+                    state.reset ();
+                    processor.getStateInformation (state);
+                    emptySaves += state.getSize () == 0 ? 1 : 0;
+                    ++saves;
+                }
+            })
+    {
+        const auto deadline = juce::Time::getMillisecondCounter () + 5000;
+        while (saves.load () == 0 && juce::Time::getMillisecondCounter () < deadline)
+            std::this_thread::yield ();
+    }
+
+    ~SavingHost () { stop (); }
+
+    void stop ()
+    {
+        done = true;
+        if (thread.joinable ())
+            thread.join ();
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0}, emptySaves{0};
+    std::thread thread; // last: it starts once the counters exist
+};
+
 /** The playlist's edits of the song a host's save reads: a pattern added, one duplicated, the
     added one deleted and a clip placed by dragging the first pattern onto the first track. */
 struct PlaylistEdits
@@ -104,24 +141,7 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
     QuirkstaveAudioProcessor processor;
     processor.getParts ().getSketchLists ().savedDesigns = {{"Start", 0xff102030, 0xff405060, false, {}}};
     const int breaches = threads::messageThreadBreaches ().load ();
-    std::atomic<bool> done{false};
-    std::atomic<int> saves{0}, emptySaves{0};
-    std::thread host (
-        [&]
-        {
-            juce::MemoryBlock state;
-            while (! done.load ())
-            {
-                state.reset ();
-                processor.getStateInformation (state);
-                emptySaves += state.getSize () == 0 ? 1 : 0;
-                ++saves;
-            }
-        });
-
-    const auto deadline = juce::Time::getMillisecondCounter () + 5000;
-    while (saves.load () == 0 && juce::Time::getMillisecondCounter () < deadline)
-        std::this_thread::yield ();
+    SavingHost host (processor);
     EditorViewState::View lastView;
     for (int round = 0; round < 50; ++round)
     {
@@ -138,11 +158,10 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
         lastView = roll.getView ();
         test::pumpMessages (5);
     }
-    done = true;
-    host.join ();
+    host.stop ();
 
-    EXPECT_GT (saves.load (), 0);
-    EXPECT_EQ (emptySaves.load (), 0);
+    EXPECT_GT (host.saves.load (), 0);
+    EXPECT_EQ (host.emptySaves.load (), 0);
     // The last window's hand-over is what the next save carries.
     juce::MemoryBlock last;
     processor.getStateInformation (last);
@@ -181,23 +200,7 @@ TEST (EditorThreads, ThePlaylistsEditsWaitForAHostsSaveOfTheSong)
 
     // And the real thing: a host saving in a loop while the playlist edits.
     const int breaches = threads::messageThreadBreaches ().load ();
-    std::atomic<bool> done{false};
-    std::atomic<int> saves{0}, emptySaves{0};
-    std::thread host (
-        [&]
-        {
-            juce::MemoryBlock state;
-            while (! done.load ())
-            {
-                state.reset ();
-                processor.getStateInformation (state);
-                emptySaves += state.getSize () == 0 ? 1 : 0;
-                ++saves;
-            }
-        });
-    const auto deadline = juce::Time::getMillisecondCounter () + 5000;
-    while (saves.load () == 0 && juce::Time::getMillisecondCounter () < deadline)
-        std::this_thread::yield ();
+    SavingHost host (processor);
     for (int round = 0; round < 40; ++round)
     {
         edits.add ();
@@ -206,11 +209,10 @@ TEST (EditorThreads, ThePlaylistsEditsWaitForAHostsSaveOfTheSong)
         edits.place (16.0 + round * 4.0);
         test::pumpMessages (2);
     }
-    done = true;
-    host.join ();
+    host.stop ();
 
-    EXPECT_GT (saves.load (), 0);
-    EXPECT_EQ (emptySaves.load (), 0);
+    EXPECT_GT (host.saves.load (), 0);
+    EXPECT_EQ (host.emptySaves.load (), 0);
     EXPECT_EQ (threads::messageThreadBreaches ().load (), breaches);
 }
 

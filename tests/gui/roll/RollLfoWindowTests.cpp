@@ -35,6 +35,29 @@ struct LfoWindowFixture : test::RollFixture
         return true;
     }
 
+    /** An applied LFO opened again through "Edit LFO...", its depth changed in the window, and its
+        start anchor dragged to 2 semitones while the window stays open: the open window. */
+    LFODialog* editedLfoWithItsAnchorMovedMeanwhile ()
+    {
+        roll.lfoWindow.showLfoDialog (id, 0, 2);
+        roll.lfoWindow.dialog ()->apply ();
+        roll.syncFromModel ();
+        if (note ().LFO.size () != 1u)
+            return nullptr;
+        auto context = contextFor ();
+        context.lfoIndex = 0;
+        roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
+        auto* window = roll.lfoWindow.dialog ();
+        if (window == nullptr)
+            return nullptr;
+        window->depthSlider.setValue (4.0, juce::sendNotificationSync);
+        auto live = note ().PP;
+        live.front ().p = 2.0;
+        sequence.setPitchPoints (id, live);
+        roll.pitchOps.refreshNoteAfterEdit (id);
+        return window;
+    }
+
     LfoWindowFixture ()
     {
         NoteData n;
@@ -363,23 +386,8 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
 // Cancel gives the LFO its points back rendered over the note as it now stands.
 TEST_F (LfoWindowFixture, CancellingAnEditedLfoKeepsItOnAnAnchorMovedMeanwhile)
 {
-    roll.lfoWindow.showLfoDialog (id, 0, 2);
-    roll.lfoWindow.dialog ()->apply ();
-    roll.syncFromModel ();
-    ASSERT_EQ (note ().LFO.size (), 1u);
-
-    auto context = contextFor ();
-    context.lfoIndex = 0;
-    roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
-    auto* window = roll.lfoWindow.dialog ();
+    auto* window = editedLfoWithItsAnchorMovedMeanwhile ();
     ASSERT_NE (window, nullptr);
-    window->depthSlider.setValue (4.0, juce::sendNotificationSync);
-
-    // The user drags the LFO's start anchor up while the window is open.
-    auto live = note ().PP;
-    live.front ().p = 2.0;
-    sequence.setPitchPoints (id, live);
-    roll.pitchOps.refreshNoteAfterEdit (id);
     window->cancel ();
     roll.syncFromModel ();
 
@@ -395,22 +403,8 @@ TEST_F (LfoWindowFixture, CancellingAnEditedLfoKeepsItOnAnAnchorMovedMeanwhile)
 // whose anchor the user moved meanwhile sits on that anchor when the Apply is undone.
 TEST_F (LfoWindowFixture, UndoingAnApplyKeepsTheEditedLfoOnAnAnchorMovedMeanwhile)
 {
-    roll.lfoWindow.showLfoDialog (id, 0, 2);
-    roll.lfoWindow.dialog ()->apply ();
-    roll.syncFromModel ();
-    ASSERT_EQ (note ().LFO.size (), 1u);
-
-    auto context = contextFor ();
-    context.lfoIndex = 0;
-    roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
-    auto* window = roll.lfoWindow.dialog ();
+    auto* window = editedLfoWithItsAnchorMovedMeanwhile ();
     ASSERT_NE (window, nullptr);
-    window->depthSlider.setValue (4.0, juce::sendNotificationSync);
-
-    auto live = note ().PP;
-    live.front ().p = 2.0;
-    sequence.setPitchPoints (id, live);
-    roll.pitchOps.refreshNoteAfterEdit (id);
     window->apply ();
     roll.syncFromModel ();
     EXPECT_DOUBLE_EQ (note ().LFO[0].p0, 2.0) << "the applied LFO starts on its anchor";
