@@ -22,14 +22,25 @@ std::optional<SketchDocument> restore (const void* data, std::size_t size)
     migrateAssignWidthSource (*root);
     return readSketchDocument (*root, false, &lists);
 }
+
+/** A route curve of one point is left out of the file and comes back as the default line, so a
+    document holding one cannot write the same bytes twice; the check starts from what it reloads as. */
+void asItReloads (SketchDocument& document)
+{
+    for (auto& route : document.routes)
+        if (route.curve.size () < 2)
+            route.curve = TriggerRouteRecord::defaultCurve ();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto read = restore (data, size);
+    auto read = restore (data, size);
 
     if (! read)
         return 0;
+
+    asItReloads (*read);
 
     juce::MemoryBlock written, again;
     writeSketchContainer (*read, written);

@@ -8,7 +8,9 @@ namespace quirkstave::test
 
 /** Checks that the pop-up menu opened last (the newest desktop window) is drawn in the given
     look, not JUCE's default one: the look is the menu's, and most of its pixels are the look's
-    menu background. Closes every menu after. Message thread. */
+    menu background. Call it before the message loop runs after the menu opened: on a shared
+    display another program's window may take the focus, and a menu without it closes itself.
+    Closes every menu after. Message thread. */
 inline void expectOpenedMenuInLook (juce::LookAndFeel& look, int desktopWindowsBefore)
 {
     auto& desktop = juce::Desktop::getInstance ();

@@ -47,7 +47,6 @@ TEST (VoiceRouteSlots, TheRowMenuOpensInThePanelsLook)
     const auto now = juce::Time::getCurrentTime ();
     p->mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at, juce::ModifierKeys::leftButtonModifier, 1.0f,
                                     0.0f, 0.0f, 0.0f, 0.0f, p.panel.get (), p.panel.get (), now, at, now, 1, false));
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     test::expectOpenedMenuInLook (p->getLookAndFeel (), before);
 }
 

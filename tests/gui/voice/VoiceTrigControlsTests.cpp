@@ -423,7 +423,6 @@ TEST (VoiceTrigControls, TheGuardMenuOpensInThePanelsLook)
     p->trigKit.rightPresses.mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at,
                                                          juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f,
                                                          0.0f, 0.0f, &knob, &knob, now, at, now, 1, false));
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     test::expectOpenedMenuInLook (p->getLookAndFeel (), before);
 }
 

@@ -79,7 +79,8 @@ TEST (VoiceTrigPage, TheOutputRowMenusTickAndToggleTheirRowsFlags)
     test::makeXErrorsLenient ();
     const int before = juce::Desktop::getInstance ().getNumComponents ();
     p->mouseDown (pressAt (*p.panel, p->getLayout ().monitorSegment.getCentre (), rightButton));
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    // Counted before the message loop runs: a menu that loses the focus to another program's
+    // window on a shared display closes itself.
     EXPECT_TRUE (p.host.monitor);
     EXPECT_GT (juce::Desktop::getInstance ().getNumComponents (), before);
     juce::PopupMenu::dismissAllActiveMenus ();
