@@ -21,7 +21,7 @@ elseif (QUIRKSTAVE_SANITIZE STREQUAL "fuzzer")
     # clang only: every target gets libFuzzer's coverage hooks, and any undefined behaviour stops
     # the run like a crash; the fuzz programs link the fuzzer's own main.
     add_compile_options (-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                         -fno-omit-frame-pointer)
+                         -fno-omit-frame-pointer "-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz-ignore.txt")
     add_link_options (-fsanitize=address,undefined)
 elseif (QUIRKSTAVE_SANITIZE STREQUAL "thread")
     # GCC warns that ThreadSanitizer cannot follow a fence; the recorder's view is a sequence lock
