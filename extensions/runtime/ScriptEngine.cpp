@@ -119,6 +119,14 @@ public:
         }
         wake.notify_all ();
     }
+    /** Returns once the tasks given so far have run (at once when there is no thread to run them).
+        The engine frees a collection's garbage here after the collection returns: a call measured
+        from before that ended would count the freed blocks against its own growth. */
+    void waitForTasks ()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        idle.wait (lock, [this] { return ! thread.joinable () || (pendingTasks == 0 && runningTasks == 0); });
+    }
     /** Runs the tasks given so far, then ends the thread. Not from a call: none may be running. */
     void end ()
     {
@@ -157,9 +165,12 @@ private:
             if (pendingTasks > 0)
             {
                 --pendingTasks;
+                ++runningTasks;
                 lock.unlock ();
                 JS::RunHelperThreadTask ();
                 lock.lock ();
+                if (--runningTasks == 0 && pendingTasks == 0)
+                    idle.notify_all ();
                 continue;
             }
             if (ending)
@@ -180,10 +191,10 @@ private:
     }
 
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake, idle;
     JSContext* cx = nullptr;
     bool armed = false, ending = false;
-    int pendingTasks = 0;
+    int pendingTasks = 0, runningTasks = 0;
     std::thread thread; // joined by end ()
 };
 
@@ -502,6 +513,7 @@ public:
     CallScope (JSContext* c, const JS::PersistentRootedObject& global) : cx (c)
     {
         JS_SetNativeStackQuota (cx, stackInUse () + ScriptEngine::stackBudgetBytes);
+        helperThread ().waitForTasks ();
         activeCall.deadlineMs = steadyMs () + ScriptEngine::callBudgetMs;
         activeCall.engineBytesAtStart = script::engineBytesInUse ();
         if (! allocationsCounted)
