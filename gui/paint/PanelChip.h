@@ -19,8 +19,8 @@ struct PanelChipRow
     drawn at the row's x, its rectangle written to out for the panel's click test, the row moved
     on by the width and the gap. The width is in panel units, multiplied by the row's scale as
     the label's font is; the row's position, height and gap come scaled. A highlighted chip takes
-    the colour's red, green and blue at the alphas 0x59 (fill) and 0xE6 (outline). Message
-    thread. */
+    the colour's red, green and blue at the alphas 0x59 (fill) and 0xE6 (outline); the outline
+    is 0.8 wide at 100 %. Message thread. */
 void drawPanelChip (PanelChipRow& row, juce::Rectangle<float>& out, float width, const juce::String& label,
                     bool highlight, juce::Colour colour, const RollFonts& fonts);
 

@@ -110,14 +110,14 @@ bool RollDetune::startDetunePull (int handle)
 
     sequence.removeNote (id);
     d.spread = 0.0;
-    rebuildPreview ();
+    rebuildDetunePreview ();
     setHint ("Pull for spread  |  wheel: voices  |  Ctrl: free cents");
     ctx.surface.repaint ();
     return true;
 }
 
 //============================================================================== the voices
-void RollDetune::rebuildPreview ()
+void RollDetune::rebuildDetunePreview ()
 {
     auto& d = state ();
     auto& sequence = ctx.edits.sequence ();
@@ -150,7 +150,7 @@ void RollDetune::rebuildPreview ()
     ctx.surface.repaint ();
 }
 
-void RollDetune::apply ()
+void RollDetune::applyDetune ()
 {
     auto& d = state ();
     if (! d.armed)
@@ -209,7 +209,7 @@ void RollDetune::addVoices (int delta)
 {
     auto& d = state ();
     d.voices = clampVoices (d.voices + delta);
-    rebuildPreview ();
+    rebuildDetunePreview ();
 }
 
 //============================================================================== the pointer
@@ -234,7 +234,7 @@ bool RollDetune::detuneMouseDown (const juce::MouseEvent& e)
     const auto p = e.position;
     if (d.applyRect.contains (p))
     {
-        apply ();
+        applyDetune ();
         return true;
     }
     if (d.cancelRect.contains (p))
@@ -257,7 +257,7 @@ bool RollDetune::detuneMouseDown (const juce::MouseEvent& e)
                 if (i > 0 && i + 1 < (int) d.depthRail.size ())
                 {
                     d.depthRail.erase (d.depthRail.begin () + i);
-                    rebuildPreview ();
+                    rebuildDetunePreview ();
                 }
             }
             else
@@ -275,11 +275,11 @@ bool RollDetune::detuneMouseDown (const juce::MouseEvent& e)
         for (int i = 0; i < (int) d.depthRail.size (); ++i)
             if (std::abs (d.depthRail[(size_t) i].t - t) <= 1e-9)
                 d.draggedPoint = i;
-        rebuildPreview ();
+        rebuildDetunePreview ();
         return true;
     }
     // A press away from the tool applies it, and the roll goes on with the press.
-    apply ();
+    applyDetune ();
     pressTaken = false;
     return false;
 }
@@ -295,7 +295,7 @@ bool RollDetune::detuneMouseDrag (const juce::MouseEvent& e)
         if (std::abs (spread - d.builtSpread) > 0.005)
         {
             d.spread = spread;
-            rebuildPreview ();
+            rebuildDetunePreview ();
         }
         setHint ("Detune  " + spreadText () + " st  |  " + juce::String (d.voices)
                  + " voices (wheel)  |  Ctrl: free cents");
@@ -313,7 +313,7 @@ bool RollDetune::detuneMouseDrag (const juce::MouseEvent& e)
         const double before = d.depthRail[(size_t) i - 1].t, after = d.depthRail[(size_t) i + 1].t;
         point.t = g < before ? before + 0.005 : std::min (g, after - 0.005);
     }
-    rebuildPreview ();
+    rebuildDetunePreview ();
     return true;
 }
 
@@ -378,22 +378,18 @@ bool RollDetune::detuneKeyPressed (const juce::KeyPress& key)
     const bool plain = key.getModifiers ().withoutMouseButtons () == juce::ModifierKeys ();
     const int code = key.getKeyCode ();
     if (plain && code == juce::KeyPress::returnKey)
-        apply ();
+        applyDetune ();
     else if (plain && code == juce::KeyPress::escapeKey)
         cancel ();
     else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
         addVoices (code == juce::KeyPress::upKey ? 1 : -1);
-    else if (code == juce::KeyPress::spaceKey)
-        return false; // the transport still starts and stops
-    else if (key.getModifiers ().isCommandDown () && (code == 'Z' || code == 'z' || code == 'Y' || code == 'y'))
-        toolWindows.undoRedo (code == 'Y' || code == 'y' || key.getModifiers ().isShiftDown ());
-    // Every other key is held back: an edit of the voices would be lost to Cancel, or kept by
-    // Apply behind the user's back.
+    else
+        return false; // the roll's: undo and redo cancel the tool on their way
     return true;
 }
 
 //============================================================================== painting
-void RollDetune::paint (juce::Graphics& g)
+void RollDetune::drawDetunePanel (juce::Graphics& g)
 {
     auto& d = state ();
     if (! d.armed)

@@ -40,13 +40,13 @@ public:
     bool detuneKeyPressed (const juce::KeyPress& key);
 
     /** Puts a fresh set of voices in place of the ones in the sequence. */
-    void rebuildPreview ();
+    void rebuildDetunePreview ();
     /** Keeps the voices and ends the tool. */
-    void apply ();
+    void applyDetune ();
     /** Takes the voices out, gives the note back and leaves no undo step; nothing when idle. */
     void cancel ();
     /** The rail and the strip while armed; records their rectangles for the hit tests. */
-    void paint (juce::Graphics& g);
+    void drawDetunePanel (juce::Graphics& g);
 
 private:
     const RollPointerContext& ctx;
@@ -61,7 +61,7 @@ private:
     juce::String spreadText () const;
 
 private:
-    OwnerPass<RollDetune, &RollDetune::paint> panelPass{*this};
+    OwnerPass<RollDetune, &RollDetune::drawDetunePanel> panelPass{*this};
 };
 
 } // namespace quirkstave

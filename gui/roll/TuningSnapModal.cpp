@@ -171,21 +171,19 @@ struct Painter
 void RollTuningSnap::paintModal (juce::Graphics& g)
 {
     auto& m = *modalState;
-    // The first paint after opening counts the stale notes and reads the tunings once; the roll
-    // clears the seed whenever the modal is closed.
+    // The first paint after opening counts the stale notes and starts the panel at its top; the
+    // roll clears the seed whenever the modal is closed.
     if (! parts.ctx.panels.tuningModalSeeded)
     {
         m.staleTunedNoteCount = countStaleTunedNotes ();
-        m.listRead = false;
+        m.panelScroll = 0.0f;
     }
-    if (! m.listRead)
-    {
-        m.presets = builtInTuningPresets ();
-        m.builtInCount = (int) m.presets.size ();
-        for (auto& saved : readTuningFile ())
-            m.presets.push_back (std::move (saved));
-        m.listRead = true;
-    }
+    // Read at every paint: a tuning saved or deleted elsewhere while the modal is open (Tune
+    // Points, another instance) is listed at once, and the rows' indexes stay those of the folder.
+    m.presets = builtInTuningPresets ();
+    m.builtInCount = (int) m.presets.size ();
+    for (auto& saved : readTuningFile ())
+        m.presets.push_back (std::move (saved));
 
     const float s = currentUiScale ();
     const float W = (float) parts.ctx.surface.getWidth (), H = (float) parts.ctx.surface.getHeight ();
@@ -656,7 +654,6 @@ void importScalaOrKeyboardMap (RollTuningSnap& snap, const juce::File& file)
     for (int j = 0; j < (int) savedList.size (); ++j)
         if (juce::File (savedList[(size_t) j].filePath) == written)
         {
-            snap.modal ().listRead = false;
             snap.selectTuning (builtIns + j);
             if (result.kbmMiddleNote < 0)
                 snap.parts.ctx.edits.showToast (

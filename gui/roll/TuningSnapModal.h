@@ -28,11 +28,10 @@ struct RollTuningSnap::Modal
     std::vector<juce::Rectangle<float>> presetRows;               // one per combined index
     juce::Point<float> mouse;
     juce::String retuneText, statusText;
-    /** The built-ins, then the saved tunings, read when the modal opens and at each load: a
-        paint never reads the disk. */
+    /** The built-ins, then the saved tunings, as the last paint read them; the presses index
+        these. */
     std::vector<TuningPreset> presets;
     int builtInCount = 0;
-    bool listRead = false;
     std::unique_ptr<juce::FileChooser> scalaChooser;
     std::unique_ptr<juce::Component> divisionDialog;
     /** The names or ratios the keys column writes beside the rows of the loaded tuning. */

@@ -139,14 +139,9 @@ bool RollToolWindows::undoRedo (bool redo)
         return true;
     }
 
-    // Undo while Detune is armed only cancels it: the note comes back, no step is spent. Redo has
-    // nothing of the armed tool's to redo and leaves it as it is.
+    // An armed Detune gives its note back first; the undo or redo then goes on as ever.
     if (calls.detuneArmed ())
-    {
-        if (! redo)
-            calls.cancelDetune ();
-        return true;
-    }
+        calls.cancelDetune ();
 
     for (juce::Component* window :
          std::initializer_list<juce::Component*>{chopDialog.get (), quantizeDialog.get (), grooveDialog.get (),

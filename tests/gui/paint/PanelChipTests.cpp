@@ -52,5 +52,29 @@ TEST (PanelChip, ChipsFollowEachOtherAndRecordWhereTheyWereDrawn)
     EXPECT_NEAR (faint.getAlpha (), 0x59, 2);
     EXPECT_LT (plain.getAlpha (), 0x20);
 }
+// A chip's outline is 0.8 px wide at 100 %.
+TEST (PanelChip, TheOutlineIsFourFifthsOfAPixel)
+{
+    const juce::Colour amber (0xFFF59E0B);
+    juce::Image chip (juce::Image::ARGB, 60, 40, true), wanted (juce::Image::ARGB, 60, 40, true);
+    {
+        juce::Graphics g (chip);
+        PanelChipRow row{g, 10.0f, 8.0f, 18.0f, 4.0f};
+        juce::Rectangle<float> out;
+        const RollFonts fonts;
+        drawPanelChip (row, out, 22.0f, {}, true, amber, fonts);
+    }
+    {
+        juce::Graphics g (wanted);
+        const juce::Rectangle<float> r (10.0f, 8.0f, 22.0f, 18.0f);
+        g.setColour (amber.withAlpha (0.35f));
+        g.fillRoundedRectangle (r, 4.0f);
+        g.setColour (amber.withAlpha (0.9f));
+        g.drawRoundedRectangle (r, 4.0f, 0.8f);
+    }
+    // Just outside the left edge only the stroke reaches.
+    EXPECT_NEAR (chip.getPixelAt (9, 17).getAlpha (), wanted.getPixelAt (9, 17).getAlpha (), 6);
+}
+
 } // namespace
 } // namespace quirkstave

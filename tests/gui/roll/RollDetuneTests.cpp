@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace quirkstave;
 
@@ -260,16 +261,12 @@ TEST_F (DetuneFixture, TwoNotesOrABendOverASemitoneScaleTheSelectionAsUsual)
     pointer.release ();
 }
 
-TEST_F (DetuneFixture, EditingKeysAreHeldBackAndCancelRevertsOnlyItsOwnStep)
+TEST_F (DetuneFixture, CancelRevertsOnlyItsOwnStep)
 {
     const int id = selectNote ();
     pull (61.0);
     pointer.release ();
     ASSERT_EQ (sequence.getNoteCount (), 3);
-    // Delete would take the voices out behind the tool's back.
-    EXPECT_TRUE (key (juce::KeyPress::deleteKey));
-    EXPECT_TRUE (key ('d', juce::ModifierKeys::ctrlModifier));
-    EXPECT_EQ (sequence.getNoteCount (), 3);
     EXPECT_TRUE (detune.armed);
 
     // A step taken meanwhile (a host edit, say) is not the tool's to drop.
@@ -304,32 +301,6 @@ TEST_F (DetuneFixture, UndoWhileArmedCancelsAndAClickAwayApplies)
     pointer.release ();
     EXPECT_FALSE (detune.armed);
     EXPECT_EQ (sequence.getNoteCount (), 4) << "the first note and three voices of the second";
-}
-
-// Redo has nothing of the armed Detune's to redo: its keys and the dispatcher (the toolbar's and
-// the menu's way in) leave the voices armed and spend no step; undo still gives the note back.
-TEST_F (DetuneFixture, RedoWhileArmedLeavesItArmed)
-{
-    selectNote ();
-    const auto before = notesXml ();
-    const auto beforeDepth = undoDepth ();
-    pull (61.0);
-    pointer.release ();
-    ASSERT_TRUE (detune.armed);
-    const auto armed = notesXml ();
-    const auto depth = undoDepth ();
-
-    EXPECT_TRUE (key ('y', juce::ModifierKeys::ctrlModifier));
-    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
-    EXPECT_TRUE (roll.undoRedo (true));
-    EXPECT_TRUE (detune.armed);
-    EXPECT_EQ (notesXml (), armed) << "the voices stay";
-    EXPECT_EQ (undoDepth (), depth);
-
-    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier)) << "undo still cancels";
-    EXPECT_FALSE (detune.armed);
-    EXPECT_EQ (notesXml (), before);
-    EXPECT_EQ (undoDepth (), beforeDepth);
 }
 
 // The open help bar lies over the armed Detune: a press on the bar is the bar's and leaves the
@@ -408,5 +379,75 @@ TEST_F (DetuneFixture, TheRailAndTheStripPaintAtBothScales)
         EXPECT_LT (distance (apply), 0.05f) << "APPLY in amber: " << what;
         EXPECT_GT (distance (cancel), 0.2f) << what;
     }
+}
+// A key the armed tool does not use is the roll's: Delete takes the selected voices out.
+TEST_F (DetuneFixture, AKeyTheToolDoesNotUseGoesOnToTheRoll)
+{
+    selectNote ();
+    pull (61.0);
+    pointer.release ();
+    ASSERT_TRUE (detune.armed);
+    EXPECT_FALSE (roll.detuneTool.detuneKeyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_FALSE (roll.detuneTool.detuneKeyPressed (juce::KeyPress ('d', juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_TRUE (key (juce::KeyPress::deleteKey));
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the roll deleted the voices";
+}
+
+// Redo while armed, by its keys or the dispatcher (the toolbar's and the menu's way in), gives
+// the note back as undo does; the redo itself then goes on to the roll.
+TEST_F (DetuneFixture, RedoWhileArmedCancelsTheTool)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<bool (DetuneFixture&)> redo;
+        bool consumed;
+    };
+    const Way ways[] = {
+        {"Ctrl+Y", [] (DetuneFixture& f) { return f.key ('y', juce::ModifierKeys::ctrlModifier); }, true},
+        {"Ctrl+Shift+Z",
+         [] (DetuneFixture& f)
+         { return f.key ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier); },
+         true},
+        {"dispatcher", [] (DetuneFixture& f) { return f.roll.undoRedo (true); }, false},
+    };
+    for (const auto& way : ways)
+    {
+        sequence.clear ();
+        selectNote ();
+        const auto before = notesXml ();
+        const auto depth = undoDepth ();
+        pull (61.0);
+        pointer.release ();
+        ASSERT_TRUE (detune.armed) << way.name;
+        EXPECT_EQ (way.redo (*this), way.consumed) << way.name;
+        EXPECT_FALSE (detune.armed) << way.name;
+        EXPECT_EQ (notesXml (), before) << "the source note is back: " << way.name;
+        EXPECT_EQ (undoDepth (), depth) << way.name;
+    }
+}
+
+// Undo while armed gives the note back first and then undoes the step before the tool, which
+// redo brings back.
+TEST_F (DetuneFixture, UndoWhileArmedCancelsAndThenUndoes)
+{
+    selectNote ();
+    const auto onlyTheNote = notesXml ();
+    sequence.pushUndoSnapshot ();
+    add (72, 20.0, 1.0);
+    const auto withBoth = notesXml ();
+    const auto depth = undoDepth ();
+    roll.rollView.selectedNoteIds = {sequence.getNotesCopy ().front ().id};
+    roll.rollView.focusedNoteId = sequence.getNotesCopy ().front ().id;
+    pull (61.0);
+    pointer.release ();
+    ASSERT_TRUE (detune.armed);
+    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier));
+    EXPECT_FALSE (detune.armed);
+    EXPECT_EQ (undoDepth (), depth - 1) << "the earlier step is undone too";
+    EXPECT_EQ (notesXml (), onlyTheNote);
+    EXPECT_TRUE (key ('y', juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (notesXml (), withBoth) << "and redone";
 }
 } // namespace

@@ -271,6 +271,36 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
 
 namespace
 {
+// The panel opens at its top again after a scrolled close; a tuning saved while the panel is open
+// is listed at its next paint.
+TEST_F (SnapFixture, AReopenedPanelStartsAtItsTopAgain)
+{
+    roll.setBounds (0, 0, 1200, 300);
+    paintModal ();
+    ASSERT_TRUE (modal.overflow);
+    const juce::Point<float> inside (modal.panel.getX () + 6.0f, modal.toggle.getY () + 4.0f);
+    ASSERT_FALSE (modal.list.contains (inside));
+    snap.wheel (inside, -1.0f);
+    paintOnce ();
+    ASSERT_LT (modal.panel.getY (), -20.0f) << "the whole panel scrolled";
+    click (modal.close);
+    ASSERT_FALSE (snap.isOpen ());
+    paintOnce ();
+    paintModal ();
+    EXPECT_FLOAT_EQ (modal.panel.getY (), 10.0f) << "reopened at its top";
+}
+
+TEST_F (SnapFixture, ATuningSavedWhileThePanelIsOpenIsListedAtItsNextPaint)
+{
+    paintModal ();
+    const auto before = modal.presetRows.size ();
+    auto file = home.path ().getChildFile ("five.scl");
+    file.replaceWithText ("Five\n 5\n9/8\n5/4\n3/2\n5/3\n2/1\n");
+    ASSERT_TRUE (writeTuningFile (loadScalaFile (file)).wasOk ());
+    paintOnce ();
+    EXPECT_EQ (modal.presetRows.size (), before + 1) << "the list is read at every paint";
+}
+
 TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
 {
     const int a = add (64, 0.0, 1.0);
