@@ -161,8 +161,8 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
         NoteData current;
         if (ctx.edits.sequence ().getNote (noteId, current) && session.editIndex < (int) current.LFO.size ())
             window.loadFromLfo (current.LFO[(size_t) session.editIndex]);
-        window.editingExisting = true;
     }
+    window.editingExisting = session.reused;
 
     window.onPreview = [this] (std::vector<PitchPoint> rendered) { previewPitch (std::move (rendered)); };
     window.onApply = [this] { finishPitch (0); };

@@ -99,6 +99,7 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
     originalPoints = note.PP;
     noteLength = note.len;
     editIndex = -1;
+    reused = false;
     previewPoints.clear ();
     heldLfo = {};
     spanStartTime = note.PP[(size_t) start].t;
@@ -112,6 +113,7 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
             editIndex = i;
             break;
         }
+    reused = editIndex >= 0;
     otherNoteIds.clear ();
     if (editIndex < 0)
         for (const int other : otherNotes)
@@ -230,6 +232,7 @@ void PitchLfoSession::close ()
 {
     noteId = -1;
     editIndex = -1;
+    reused = false;
     previewPoints.clear ();
     heldLfo = {};
     otherNoteIds.clear ();

@@ -94,6 +94,9 @@ public:
     int noteId = -1;
     int startIndex = -1, endIndex = -1;
     int editIndex = -1; // the note's LFO edited in place, -1 for a new one
+    /** editIndex lies on the run's ends, so the window offers to delete it; an LFO named off them is
+        edited too, but the window opens on it as on a new one. */
+    bool reused = false;
     PitchCurve originalPoints;
     /** The LFO edited in place as it was when the edit opened. */
     PitchLfo heldLfo;

@@ -667,6 +667,89 @@ TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
     EXPECT_GT (amber, 0) << "no amber edge near y " << y << " at x " << x;
 }
 
+// The real pointer opens the menu of an LFO whose ends lie off the note's points and picks "Edit
+// LFO": the window on the screen edits that LFO without a Delete button, and its real Cancel
+// button puts the LFO back.
+TEST (RollRealWindow, EditingAnLfoOffItsPointsFromItsMenuShowsNoDeleteButtonOnTheScreen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    std::vector<RollMenus::Kind> shownKinds;
+    std::function<void (int)> result;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu&, RollMenus::Kind kind, std::function<void (int)> r)
+    {
+        shownKinds.push_back (kind);
+        result = std::move (r);
+    };
+    const int id = sequence.addNoteAt (60, 2.0, 4.0);
+    sequence.setPitchPoints (id, {{0.0, 0.0, 0, 0, 0, 0, false, false},
+                                  {0.5, 0.0, 0, 0, 0, 0, false, false},
+                                  {1.0, 0.0, 0, 0, 0, 0, false, false}});
+    auto lfo = lastSegmentLfo ({{0.0, 1.0}, {1.0, 1.0}});
+    lfo.t0 = 0.25, lfo.ai0 = lfo.ai1 = -1, lfo.cy = 3.0;
+    lfo.GP = renderPitchLfo (lfo);
+    sequence.addPitchLfo (id, lfo);
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    const auto& g = roll.getGeometry ();
+    roll.setView (0.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 96.0f / g.pixelsPerBeat ()), 3.5f);
+    screen.turn (200);
+
+    // The note, then its LFO's rate handle: the LFO is edited on the note and shows its band.
+    const auto geo = [&] { return roll.painter.lfoGeometry (); };
+    ASSERT_TRUE (screen.click (roll, {g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () / 2.0f}));
+    screen.turn (200);
+    float hx, top, bottom;
+    ASSERT_TRUE (geo ().lfoHandlePosition (*roll.findCachedNote (id), 0, hx, top, bottom));
+    ASSERT_TRUE (screen.click (roll, {hx, (top + bottom) / 2.0f}));
+    screen.turn (300);
+    ASSERT_EQ (roll.rollView.lfo.activeNoteId, id) << "the tap edits the LFO on its note";
+
+    const auto& n = *roll.findCachedNote (id);
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (n, 0, x0, x1, handleY));
+    juce::Point<float> band;
+    bool found = false;
+    for (float x = x0 + 24.0f; x < x1 - 24.0f && ! found; x += 1.0f)
+    {
+        const float y = geo ().curveY (n, n.pitchOffsetAtBeat (g.xToBeat (x)));
+        if (hit::lfoBandAt (roll.rollView, geo (), x, y) == std::make_pair (id, 0)
+            && hit::lfoEnvelopeAt (roll.rollView, geo (), x, y).first < 0
+            && hit::lfoHandleAt (roll.rollView, geo (), x, y).first < 0)
+            band = {x, y}, found = true;
+    }
+    ASSERT_TRUE (found) << "a place on the band away from its other controls";
+    shownKinds.clear ();
+    ASSERT_TRUE (screen.click (roll, band, 3));
+    screen.turn (300);
+    ASSERT_EQ (shownKinds, (std::vector<RollMenus::Kind>{RollMenus::Kind::pitchLfo}));
+    ASSERT_NE (result, nullptr);
+    result (1); // Edit LFO
+    screen.turn (300);
+
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (window->isShowing ());
+    EXPECT_EQ (roll.lfoWindow.editedLfoIndex (), 0) << "the window edits the LFO of the menu";
+    EXPECT_DOUBLE_EQ (window->cyclesSlider.getValue (), 3.0) << "loaded from it";
+    EXPECT_TRUE (window->cancelButton.isShowing ());
+    EXPECT_FALSE (window->deleteButton.isShowing ()) << "no LFO lies on the points the window opened over";
+
+    ASSERT_TRUE (screen.click (window->cancelButton, window->cancelButton.getLocalBounds ().toFloat ().getCentre ()));
+    screen.turn (300);
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr) << "the real Cancel closes the window";
+    NoteData after;
+    ASSERT_TRUE (sequence.getNote (id, after));
+    ASSERT_EQ (after.LFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (after.LFO[0].cy, 3.0) << "the LFO stays as it was";
+    roll.menus.menuShownOverride = nullptr;
+}
+
 // The wobble band mirrors its depth line around the curve the note sounds at that x (the LFO's
 // wave), so at a crest of a deep wave the flat base line below it lies outside the band.
 TEST_F (LfoGestureFixture, TheBandMirrorsItsDepthLineAroundTheSoundingCurve)

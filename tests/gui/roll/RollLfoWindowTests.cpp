@@ -58,6 +58,32 @@ struct LfoWindowFixture : test::RollFixture
         return window;
     }
 
+    /** An LFO from 0.25 to the note's end: its start lies off every point of the note. */
+    void addLfoOffThePoints ()
+    {
+        PitchLfo lfo;
+        lfo.t0 = 0.25;
+        lfo.t1 = 1.0;
+        lfo.GP = {PitchPoint{}, PitchPoint{}};
+        lfo.GP[0].t = 0.25;
+        lfo.GP[1].t = 1.0;
+        sequence.addPitchLfo (id, lfo);
+    }
+
+    /** "Edit LFO" from the menu of the note's first LFO; false when no menu was shown. */
+    bool editLfoFromItsMenu ()
+    {
+        std::function<void (int)> result;
+        roll.menus.menuShownOverride = [&result] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> r)
+        { result = std::move (r); };
+        roll.lfoGestures.showPitchLfoMenu (id, 0, {100, 100});
+        roll.menus.menuShownOverride = nullptr;
+        if (result == nullptr)
+            return false;
+        result (1);
+        return true;
+    }
+
     LfoWindowFixture ()
     {
         NoteData n;
@@ -444,13 +470,7 @@ TEST_F (LfoWindowFixture, APreviewKeepsAPointTheUserMovedSinceTheLastOne)
 // selected notes too.
 TEST_F (LfoWindowFixture, EditingAnLfoOffItsPointsFromItsMenuTakesTheOtherSelectedNotesAlong)
 {
-    PitchLfo lfo;
-    lfo.t0 = 0.25;
-    lfo.t1 = 1.0;
-    lfo.GP = {PitchPoint{}, PitchPoint{}};
-    lfo.GP[0].t = 0.25;
-    lfo.GP[1].t = 1.0;
-    sequence.addPitchLfo (id, lfo);
+    addLfoOffThePoints ();
     NoteData other;
     other.nn = 64;
     other.start = 4.0;
@@ -465,12 +485,7 @@ TEST_F (LfoWindowFixture, EditingAnLfoOffItsPointsFromItsMenuTakesTheOtherSelect
     roll.syncFromModel ();
     roll.rollView.selectedNoteIds = {id, otherId};
 
-    std::function<void (int)> result;
-    roll.menus.menuShownOverride = [&result] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> r)
-    { result = std::move (r); };
-    roll.lfoGestures.showPitchLfoMenu (id, 0, {100, 100});
-    ASSERT_NE (result, nullptr);
-    result (1); // Edit LFO
+    ASSERT_TRUE (editLfoFromItsMenu ());
     auto* window = roll.lfoWindow.dialog ();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->noteCount, 2) << "the other selected note is in the edit";
@@ -1068,4 +1083,102 @@ TEST_F (LfoWindowFixture, AnAltPointWhoseSnapLeavesTheRunKeepsThePointersTime)
     ASSERT_EQ (session.originalPoints.size (), before + 1) << "the point is set";
     EXPECT_NEAR (session.originalPoints[1].t, pointerT, 1e-6) << "at the pointer's time";
     roll.lfoWindow.dialog ()->cancel ();
+}
+
+// The reuse rule alone tells the window whether an existing LFO is edited: "Edit LFO" from the menu
+// of an LFO whose ends lie off the points it picks opens the window as for a new LFO, without its
+// Delete button, yet still edits that LFO (loaded, its rendering held while the preview shows).
+TEST_F (LfoWindowFixture, EditingAnLfoOffItsPointsFromItsMenuShowsNoDeleteButton)
+{
+    addLfoOffThePoints ();
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (id)->LFO.at (0).cy = 5.0;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+
+    ASSERT_TRUE (editLfoFromItsMenu ());
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->editingExisting) << "no LFO lies on the points the window opened over";
+    EXPECT_FALSE (window->deleteButton.isVisible ());
+    EXPECT_EQ (roll.lfoWindow.editedLfoIndex (), 0) << "the named LFO is still the one edited";
+    EXPECT_EQ (window->cyclesSlider.getValue (), 5.0) << "the window shows the LFO it edits";
+    EXPECT_TRUE (note ().LFO.at (0).GP.empty ()) << "its rendering is held while the preview shows";
+
+    window->cancel ();
+    ASSERT_EQ (note ().LFO.size (), 1u);
+    EXPECT_EQ (note ().LFO[0].cy, 5.0) << "Cancel leaves the LFO as it was";
+}
+
+// Every way into the window shows Delete exactly when the run it opens over ends on an LFO of the
+// note, also when a window is opened again over another run or after a Cancel.
+TEST_F (LfoWindowFixture, DeleteShowsOnlyWhereTheRunEndsOnAnLfo)
+{
+    const auto addLfoOnPointsOneToTwo = [this]
+    {
+        PitchLfo lfo;
+        lfo.t0 = 0.5;
+        lfo.t1 = 1.0;
+        lfo.ai0 = 1;
+        lfo.ai1 = 2;
+        sequence.addPitchLfo (id, lfo);
+    };
+    const auto byNoteMenu = [this]
+    {
+        auto context = contextFor ();
+        context.lfoIndex = 0;
+        roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
+    };
+    const std::function<void ()> none = [] {};
+    struct Case
+    {
+        const char* what;
+        std::function<void ()> lay, open;
+        bool deleteShown;
+    };
+    const std::vector<Case> cases = {
+        {"a new LFO over the whole curve", none, [this] { roll.lfoWindow.showLfoDialog (id, 0, 2); }, false},
+        {"the LFO menu on an LFO on its points", addLfoOnPointsOneToTwo, [this] { editLfoFromItsMenu (); }, true},
+        {"the note menu on an LFO on its points", addLfoOnPointsOneToTwo, byNoteMenu, true},
+        {"the LFO menu on an LFO off its points", [this] { addLfoOffThePoints (); }, [this] { editLfoFromItsMenu (); },
+         false},
+        {"a new run while an LFO's window is open", addLfoOnPointsOneToTwo,
+         [this]
+         {
+             editLfoFromItsMenu ();
+             roll.lfoWindow.showLfoDialog (id, 0, 1);
+         },
+         false},
+        {"an LFO on its points again after a Cancel", addLfoOnPointsOneToTwo,
+         [this]
+         {
+             roll.lfoWindow.showLfoDialog (id, 0, 1);
+             roll.lfoWindow.dialog ()->cancel ();
+             editLfoFromItsMenu ();
+         },
+         true},
+        {"an LFO off its points again after a Cancel of its edit", [this] { addLfoOffThePoints (); },
+         [this]
+         {
+             editLfoFromItsMenu ();
+             roll.lfoWindow.dialog ()->cancel ();
+             editLfoFromItsMenu ();
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        while (! note ().LFO.empty ())
+            sequence.removePitchLfo (id, 0);
+        c.lay ();
+        roll.syncFromModel ();
+        c.open ();
+        auto* window = roll.lfoWindow.dialog ();
+        ASSERT_NE (window, nullptr) << c.what;
+        EXPECT_EQ (window->deleteButton.isVisible (), c.deleteShown) << c.what;
+        EXPECT_EQ (window->editingExisting, c.deleteShown) << c.what;
+        window->cancel ();
+    }
 }
