@@ -1096,6 +1096,41 @@ TEST_F (LfoWindow, ALongPresetsCardDrawsEveryPointOfItsShape)
     EXPECT_GT (highest, 0.5f) << "the card's wave never reaches the shape's high second half";
 }
 
+// A card draws the wave its preset loads, also for curves the window holds past a canvas's range or
+// as one point (a waveform file imported on a tab): nothing is clamped or dropped on the way in.
+TEST_F (LfoWindow, ProbeACardsCurvesAreReadAsTheyLoad)
+{
+    // A waveform file imported on a tab: the canvas keeps its points as the file holds them.
+    const auto importOn = [this] (int tab, const char* points)
+    {
+        const auto wave = folder.getFile ().getChildFile ("imported.qvwav");
+        dialog.setTab (tab);
+        return wave.replaceWithText (juce::String ("{\"points\": ") + points + "}") && dialog.importWaveform (wave);
+    };
+    ASSERT_TRUE (importOn (0, R"([{"t": 0, "v": 1}, {"t": 1, "v": 1}])"));
+    ASSERT_TRUE (importOn (1, R"([{"t": 0, "v": -0.5}, {"t": 1, "v": -0.5}])"));
+    ASSERT_TRUE (dialog.savePresetTo (dialog.presetFolder.getChildFile ("inverted")).wasOk ());
+    dialog.depthCanvas.setPoints (unityShapePoints ());
+    ASSERT_TRUE (importOn (0, R"([{"t": 0.5, "v": 0.5}])"));
+    ASSERT_TRUE (dialog.savePresetTo (dialog.presetFolder.getChildFile ("onepoint")).wasOk ());
+
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_TRUE (dialog.presetPanelOpen);
+    const struct
+    {
+        const char* name;
+        float everywhere;
+    } cases[] = {{"inverted", -0.5f}, {"onepoint", 0.5f}};
+    for (const auto& c : cases)
+    {
+        const auto* card = cardNamed (dialog, c.name);
+        ASSERT_NE (card, nullptr) << c.name;
+        ASSERT_EQ (card->thumbnail.size (), 97u) << c.name;
+        for (size_t i = 0; i < card->thumbnail.size (); i += 24)
+            EXPECT_NEAR (card->thumbnail[i], c.everywhere, 1e-4) << c.name << " at sample " << i;
+    }
+}
+
 // The real pointer in the Saved menu: a row's cross removes that shape and the menu opens again
 // without it; a press on the other row's name puts its curve on the active tab.
 TEST (LfoWindowScreen, XdotoolRemovesASavedShapeByItsCrossAndAppliesAnotherByItsRow)
