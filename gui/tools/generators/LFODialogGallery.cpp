@@ -31,17 +31,18 @@ LFODialog::PresetCard LFODialog::presetCardFor (const juce::var& preset)
     if (beats > 0.0)
         card.summary << "  |  " << juce::String (beats, 1) << " beats";
 
-    const auto curve = [&preset] (const char* key, double lo, double hi, std::vector<AutomationPoint> fallback)
+    // The curves as the preset loads them (a waveform imported on a tab keeps values past its
+    // canvas's range, or a single point): nothing clamped, sorted or dropped but what is not finite.
+    const auto curve = [&preset] (const char* key, std::vector<AutomationPoint> fallback)
     {
-        auto points = checkedCurvePoints (curvePointsFromJson (preset.getProperty (key, {})), lo, hi,
-                                          std::numeric_limits<size_t>::max ());
+        auto points = finiteCurvePoints (curvePointsFromJson (preset.getProperty (key, {})));
         for (auto& point : points)
             point.broken = false;
         return points.empty () ? fallback : points;
     };
-    const auto shape = curve ("shape", -1.0, 1.0, sineShapePoints ());
-    const auto depthEnv = curve ("depthEnv", 0.0, 1.0, unityShapePoints ());
-    const auto speedEnv = curve ("speedEnv", 0.0, 1.0, unityShapePoints ());
+    const auto shape = curve ("shape", sineShapePoints ());
+    const auto depthEnv = curve ("depthEnv", unityShapePoints ());
+    const auto speedEnv = curve ("speedEnv", unityShapePoints ());
 
     constexpr int steps = 96;
     const auto timing = computeLfoTiming (cycles, anchor, speedEnv);

@@ -1098,7 +1098,7 @@ TEST_F (LfoWindow, ALongPresetsCardDrawsEveryPointOfItsShape)
 
 // A card draws the wave its preset loads, also for curves the window holds past a canvas's range or
 // as one point (a waveform file imported on a tab): nothing is clamped or dropped on the way in.
-TEST_F (LfoWindow, ProbeACardsCurvesAreReadAsTheyLoad)
+TEST_F (LfoWindow, ACardsCurvesAreReadAsTheyLoad)
 {
     // A waveform file imported on a tab: the canvas keeps its points as the file holds them.
     const auto importOn = [this] (int tab, const char* points)
