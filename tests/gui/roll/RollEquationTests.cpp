@@ -308,4 +308,40 @@ TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRol
     EXPECT_NE (panel (), nullptr) << "nothing placed: the panel stays";
     EXPECT_EQ (sequence.getNoteCount (), 1);
 }
+
+// The panel's Play button reads the processor's transport, its own as well as the host's: in the
+// standalone only the own transport runs.
+TEST_F (EquationFixture, ThePlayButtonFollowsTheOwnTransport)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+    auto* p = panel ();
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->isPlaying != nullptr);
+    host.transportRunning = true;
+    host.hostPlaying = false;
+    EXPECT_TRUE (p->isPlaying ()) << "the own transport plays";
+    equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+    roll.setHost (nullptr);
+}
+
+// Another pattern shown while the panel is open: the panel goes, and with it the preview on the
+// roll and in playback.
+TEST_F (EquationFixture, AnotherPatternShownLeavesNoPreviewBehind)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+    ASSERT_FALSE (host.previewOverlay.empty ());
+    ASSERT_FALSE (roll.painter.equationPreviewNotes.empty ());
+    NoteSequence other;
+    roll.showSequence (other, 0.0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (panel (), nullptr);
+    EXPECT_TRUE (host.previewOverlay.empty ()) << "the old pattern's preview keeps playing in place of the pattern";
+    EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ()) << "the preview is still drawn";
+    roll.showSequence (sequence, 0.0);
+    roll.setHost (nullptr);
+}
 } // namespace
