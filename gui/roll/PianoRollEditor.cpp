@@ -88,7 +88,9 @@ PianoRollEditor::~PianoRollEditor ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     keyboardNotes.stopAllAuditions (true); // no note the roll started sounds on without it
     stopTimer ();
-    launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
+    // A window going with the roll must not leave its preview behind.
+    simplify.cancelPanels ();
+    launchers.cancelAllPreviews ();
     if (host != nullptr && toolWindows.equationDialog != nullptr)
         host->setPreviewOverlay ({}); // nor the equation's notes in playback
     expression.discardExpressionSession ();
