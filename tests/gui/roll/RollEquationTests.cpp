@@ -344,4 +344,28 @@ TEST_F (EquationFixture, AnotherPatternShownLeavesNoPreviewBehind)
     roll.showSequence (sequence, 0.0);
     roll.setHost (nullptr);
 }
+
+// The panel's corner is a design length: 6 pixels round at 100 %, 12 at 200 %, where the pixel
+// just inside the top-left corner is left clear.
+TEST_F (EquationFixture, ThePanelsCornerGrowsWithTheScale)
+{
+    for (const auto& [percent, painted] : {std::pair{100, true}, std::pair{200, false}})
+    {
+        test::UiScale scale (percent);
+        roll.setBounds (0, 0, 1400, 1000);
+        paintOnce ();
+        ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+        auto* p = panel ();
+        ASSERT_NE (p, nullptr);
+        juce::Image image (juce::Image::ARGB, p->getWidth (), p->getHeight (), true);
+        {
+            juce::Graphics g (image);
+            p->paint (g);
+        }
+        EXPECT_EQ (image.getPixelAt (2, 2).getAlpha () > 0, painted) << percent << " %";
+        EXPECT_GT (image.getPixelAt (p->getWidth () / 2, 2).getAlpha (), 0) << "the panel itself";
+        equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    }
+}
 } // namespace
