@@ -2,6 +2,7 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "gui/paint/TextRaster.h"
+#include "gui/roll/RollEquation.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollScanDialog.h"
 #include "gui/roll/RollScanPanel.h"
@@ -87,7 +88,9 @@ PianoRollEditor::~PianoRollEditor ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     keyboardNotes.stopAllAuditions (true); // no note the roll started sounds on without it
     stopTimer ();
-    launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
+    // A window going with the roll must not leave its preview behind.
+    simplify.cancelPanels ();
+    launchers.cancelAllPreviews ();
     if (host != nullptr && toolWindows.equationDialog != nullptr)
         host->setPreviewOverlay ({}); // nor the equation's notes in playback
     expression.discardExpressionSession ();
@@ -176,6 +179,8 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     // A tool previewing on the old pattern gives its notes back before its window goes: dropping
     // the saved notes would leave the preview there for good.
     launchers.cancelAllPreviews ();
+    // The equation panel's notes play mixed into the pattern being left, in place of the next one.
+    equationtool::closeEquationDialog (pointerContext, toolWindows, painter);
     toolWindows.closeFloatingTools ();
     closeHexColourEntry (false);
     // Before the sequence goes: the card puts back the colours it previewed on its notes.

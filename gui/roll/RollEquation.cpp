@@ -206,7 +206,8 @@ bool showEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows,
     dialog->isPlaying = [safe, &roll]
     {
         auto* host = safe != nullptr ? roll.host () : nullptr;
-        return host != nullptr && (host->isHostPlaying () || host->isNotePreviewPlaying ());
+        return host != nullptr
+               && (host->isHostPlaying () || host->isTransportRunning () || host->isNotePreviewPlaying ());
     };
     auto* shown = dialog.get ();
     toolWindows.equationDialog = std::move (dialog);

@@ -77,13 +77,19 @@ void RollSimplify::removeSimplifyDialog ()
         toolWindows.deleteLater (toolWindows.simplifyDialog);
 }
 
-void RollSimplify::dropPanels ()
+void RollSimplify::cancelPanels ()
 {
-    // A panel's Cancel writes the saved curves back: a preview must not outlive its panel.
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto* panel = pitchPanel ())
         panel->cancel ();
     if (auto* panel = lanePanel ())
         panel->cancel ();
+    dropPanels ();
+}
+
+void RollSimplify::dropPanels ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     removePitchSimplifyDialog ();
     removeSimplifyDialog ();
     pitchSimplifyBackup.clear ();
@@ -342,13 +348,13 @@ void RollSimplify::showSimplifyDialog ()
     if (k == 0 || most <= 2)
         return;
 
-    // A panel still open gives its lane back first, so the new copies are the real curves.
-    if (auto* open = lanePanel ())
-        open->cancel ();
-    if (toolWindows.blockIfToolWindowOpen ("Simplify"))
+    // A panel still open is replaced as it stands: its preview is the lane the new one starts from.
+    auto* open = lanePanel ();
+    if (toolWindows.blockIfToolWindowOpen ("Simplify", open))
         return;
 
     ctx.edits.sequence ().pushUndoSnapshot ();
+    removeSimplifyDialog ();
     laneSimplifyBackup.clear ();
     for (const auto& n : ctx.view.notes)
         if (selectedOrEdited (ctx.view, n.id))
@@ -419,12 +425,11 @@ void RollSimplify::showCCLaneSimplifyDialog ()
         std::find_if (lanes.begin (), lanes.end (), [laneId] (const CCAutomationLane& l) { return l.id == laneId; });
     if (lane == lanes.end () || lane->CCP.size () < 3)
         return;
-    if (auto* open = lanePanel ())
-        open->cancel ();
-    if (toolWindows.blockIfToolWindowOpen ("Simplify"))
+    if (toolWindows.blockIfToolWindowOpen ("Simplify", lanePanel ()))
         return;
 
     ctx.edits.sequence ().pushUndoSnapshot ();
+    removeSimplifyDialog ();
     ccLaneSimplifyBackup = lane->CCP;
     ccLaneLfoBackup = lane->CCLFO;
     ccLaneSimplifyLaneId = laneId;

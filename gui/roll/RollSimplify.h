@@ -48,8 +48,11 @@ public:
 
     void removePitchSimplifyDialog ();
     void removeSimplifyDialog ();
-    /** Both panels go as their Cancel goes: the previewed curves are put back (teardown). */
+    /** Both panels go without Apply or Cancel: the previewed curves stay in the model, and the
+        undo step taken at opening still holds the curves as they were (another pattern shown). */
     void dropPanels ();
+    /** Both panels go as their Cancel goes: the previewed curves are put back (the roll's teardown). */
+    void cancelPanels ();
 
     juce::Rectangle<int> pitchSimplifyDialogBounds () const;
     juce::Rectangle<int> simplifyDialogBounds () const;

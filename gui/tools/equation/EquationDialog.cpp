@@ -603,10 +603,11 @@ void EquationDialog::drawPill (juce::Graphics& g, juce::Rectangle<int> r, const 
 {
     const bool hovered = r.contains (pointer);
     const auto area = r.toFloat ();
+    const float corner = 3.0f * currentUiScale ();
     g.setColour (juce::Colour (selected ? 0x2e22c55eu : 0xff0d1320u));
-    g.fillRoundedRectangle (area, 3.0f);
+    g.fillRoundedRectangle (area, corner);
     g.setColour (juce::Colour (selected ? 0xe622c55eu : hovered ? 0xff475569u : 0xff243044u));
-    g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
     g.setColour (selected ? juce::Colours::white : juce::Colour (light));
     g.setFont (selected ? appBoldFont (10.5f) : appFont (10.5f));
     g.drawText (label, r, juce::Justification::centred, true);
@@ -618,11 +619,13 @@ void EquationDialog::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds ().toFloat ();
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xf40e1220), 0.0f, 0.0f, juce::Colour (0xf4060a12), 0.0f,
                                              bounds.getHeight (), false));
-    g.fillRoundedRectangle (bounds, 6.0f);
+    // The corners and the top line's inset grow with the scale; the border and the line stay a pixel.
+    const float corner = 6.0f * s;
+    g.fillRoundedRectangle (bounds, corner);
     g.setColour (juce::Colour (0xff334155));
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 6.0f, 1.0f);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
     g.setColour (juce::Colour (0x12ffffff));
-    g.fillRect (6.0f, 0.0f, juce::jmax (0.0f, bounds.getWidth () - 12.0f), 1.0f);
+    g.fillRect (corner, 0.0f, juce::jmax (0.0f, bounds.getWidth () - 2.0f * corner), 1.0f);
 
     // Title, subtitle and the close box.
     g.setColour (juce::Colours::white);
@@ -660,7 +663,7 @@ void EquationDialog::paint (juce::Graphics& g)
 
     // The preview box: every note as one line over the notes' own span and pitch range.
     g.setColour (juce::Colour (0xff12161d));
-    g.fillRoundedRectangle (previewRect.toFloat (), 4.0f);
+    g.fillRoundedRectangle (previewRect.toFloat (), 4.0f * s);
     g.setColour (juce::Colour (0xff1f2630));
     for (int i = 1; i <= 3; ++i)
         g.fillRect (previewRect.getX (), previewRect.getY () + (int) (previewRect.getHeight () * i / 4),

@@ -51,7 +51,7 @@ public:
     /** Snap to scale (remove false) or Delete (true) for the notes outside the highlighted scale. */
     virtual void snapNotesToScale (bool remove) = 0;
     virtual void updateTuningFollowHint () = 0;
-    /** The simplify panels close unapplied. */
+    /** The simplify panels go without Apply or Cancel: their previews stay. */
     virtual void dropSimplifyPanels () = 0;
     /** The roll's cursor is asked for again while the pointer rests on it. */
     virtual void refreshCursorIfHovered () = 0;

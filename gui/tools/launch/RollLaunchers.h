@@ -257,7 +257,8 @@ public:
     void showOscilloscope ();
     void closeAllOscilloscopes ();
 
-    /** Cancels every previewing tool; the roll's teardown calls it. */
+    /** Cancels every previewing tool but the simplify panels, which go with their previews kept;
+        the roll's teardown and a pattern switch call it. */
     void cancelAllPreviews ();
 
     /** Opens the file chooser for the playhead picture (replacing one that is open). */

@@ -13,8 +13,10 @@
 #include "gui/kit/HouseModal.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollEquation.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "gui/tools/generators/LFODialog.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "model/Arrangement.h"
 #include "model/CCAutomationLane.h"
 #include "model/NoteSequence.h"
@@ -1421,14 +1423,24 @@ TEST (RollRestoreView, AStoredScrollStaysInsideTheTimeline)
     EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f) << "a view past the end stops where it ends";
 }
 
-TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
+namespace
+{
+/** An editor over two patterns, A and B. */
+struct TwoPatterns
 {
     QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getPianoRoll ();
-    auto& arrangement = processor.getParts ().getArrangement ();
-    auto& a = arrangement.addPattern ("A", 16.0);
-    auto& b = arrangement.addPattern ("B", 16.0);
+    QuirkstaveAudioProcessorEditor editor{processor};
+    PianoRollEditor& roll = editor.getPianoRoll ();
+    ArrangementPattern& a = processor.getParts ().getArrangement ().addPattern ("A", 16.0);
+    ArrangementPattern& b = processor.getParts ().getArrangement ().addPattern ("B", 16.0);
+};
+} // namespace
+
+TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
+{
+    TwoPatterns two;
+    auto& [processor, editor, roll, a, b] = two;
+    juce::ignoreUnused (processor);
     const int idA = a.getSequence ().addNoteAt (60, 0.1, 1.0);
     const int idB = b.getSequence ().addNoteAt (72, 2.0, 1.0);
     ASSERT_EQ (idA, idB) << "the fault needs two notes of one id in two patterns";
@@ -1454,6 +1466,23 @@ TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMad
     EXPECT_FALSE (roll.launchers.quantizeOriginals.empty ());
     EXPECT_EQ (roll.notices.toastText (), "Editing B");
     roll.launchers.quantizeOriginals.clear ();
+}
+
+// Another pattern opened while the equation panel is open: the panel goes, and playback goes back
+// to the pattern, not to the old pattern with the equation's notes mixed in.
+TEST (EditorPatterns, SwitchingPatternsWithTheEquationPanelOpenEndsItsOverlay)
+{
+    TwoPatterns two;
+    auto& [processor, editor, roll, a, b] = two;
+    a.getSequence ().addNoteAt (60, 0.0, 1.0);
+    b.getSequence ().addNoteAt (72, 2.0, 1.0);
+    editor.openPatternInRoll (a.id, 0.0);
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+    ASSERT_TRUE (processor.isEditOverlayActive ()) << "the preview plays with pattern A";
+    editor.openPatternInRoll (b.id, 0.0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (roll.toolWindows.equationDialog, nullptr);
+    EXPECT_FALSE (processor.isEditOverlayActive ()) << "A with the equation's notes still plays in place of B";
 }
 
 TEST (EditorPatterns, TheSketchKeepsTheGrooveOfThePatternTheRollEdits)

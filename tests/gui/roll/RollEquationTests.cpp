@@ -308,4 +308,64 @@ TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRol
     EXPECT_NE (panel (), nullptr) << "nothing placed: the panel stays";
     EXPECT_EQ (sequence.getNoteCount (), 1);
 }
+
+// The panel's Play button reads the processor's transport, its own as well as the host's: in the
+// standalone only the own transport runs.
+TEST_F (EquationFixture, ThePlayButtonFollowsTheOwnTransport)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+    auto* p = panel ();
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->isPlaying != nullptr);
+    host.transportRunning = true;
+    host.hostPlaying = false;
+    EXPECT_TRUE (p->isPlaying ()) << "the own transport plays";
+    equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+    roll.setHost (nullptr);
+}
+
+// Another pattern shown while the panel is open: the panel goes, and with it the preview on the
+// roll and in playback.
+TEST_F (EquationFixture, AnotherPatternShownLeavesNoPreviewBehind)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+    ASSERT_FALSE (host.previewOverlay.empty ());
+    ASSERT_FALSE (roll.painter.equationPreviewNotes.empty ());
+    NoteSequence other;
+    roll.showSequence (other, 0.0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (panel (), nullptr);
+    EXPECT_TRUE (host.previewOverlay.empty ()) << "the old pattern's preview keeps playing in place of the pattern";
+    EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ()) << "the preview is still drawn";
+    roll.showSequence (sequence, 0.0);
+    roll.setHost (nullptr);
+}
+
+// The panel's corner is a design length: 6 pixels round at 100 %, 12 at 200 %, where the pixel
+// just inside the top-left corner is left clear.
+TEST_F (EquationFixture, ThePanelsCornerGrowsWithTheScale)
+{
+    for (const auto& [percent, painted] : {std::pair{100, true}, std::pair{200, false}})
+    {
+        test::UiScale scale (percent);
+        roll.setBounds (0, 0, 1400, 1000);
+        paintOnce ();
+        ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
+        auto* p = panel ();
+        ASSERT_NE (p, nullptr);
+        juce::Image image (juce::Image::ARGB, p->getWidth (), p->getHeight (), true);
+        {
+            juce::Graphics g (image);
+            p->paint (g);
+        }
+        EXPECT_EQ (image.getPixelAt (2, 2).getAlpha () > 0, painted) << percent << " %";
+        EXPECT_GT (image.getPixelAt (p->getWidth () / 2, 2).getAlpha (), 0) << "the panel itself";
+        equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    }
+}
 } // namespace

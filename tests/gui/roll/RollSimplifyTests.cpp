@@ -238,7 +238,10 @@ TEST_F (SimplifyFixture, LanePreviewsAreStraightAndCancelWritesTheLaneBack)
         EXPECT_EQ (p.hox, 0.0);
     EXPECT_EQ (simplify.lastSimplifyTarget, 3);
 
-    // Opening again replaces the panel and starts from the real lane, not the preview.
+    panel->cancel ();
+    EXPECT_EQ (notesXml (), before);
+
+    // Opened again, it starts from the lane written back, at the remembered target.
     roll.simplify.showSimplifyDialog ();
     ASSERT_NE (lanePanel (), nullptr);
     EXPECT_EQ (lanePanel ()->totalPoints, 12);
@@ -325,9 +328,22 @@ juce::String curvesOf (NoteSequence& s)
         text << (int) lane.CCP.size () << " ";
     return text;
 }
+
+/** A note with a pitch curve and a slide lane, and a CC lane; returns the note's id. */
+int fillCurves (NoteSequence& s, int& lane)
+{
+    const int id = s.addNoteAt (60, 0.0, 2.0);
+    s.setPitchPoints (id, wobble (24));
+    s.setSlidePoints (id, ramp (12));
+    lane = s.addCCLane (1, "Mod", 0);
+    s.appendCCLanePoints (lane, ramp (10));
+    return id;
+}
 } // namespace
 
-TEST (SimplifyTeardown, ClosingTheRollOrShowingAnotherPatternPutsThePreviewedCurvesBack)
+// Closing the roll cancels an open panel: the previewed curves go back. Another pattern shown
+// removes the panel without Apply or Cancel: the previewed curves stay in the pattern left.
+TEST (SimplifyTeardown, ClosingTheRollPutsThePreviewedCurvesBackShowingAnotherPatternKeepsThem)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     test::TempHome home;
@@ -335,24 +351,88 @@ TEST (SimplifyTeardown, ClosingTheRollOrShowingAnotherPatternPutsThePreviewedCur
         for (const bool close : {true, false})
         {
             NoteSequence s, other;
-            const int id = s.addNoteAt (60, 0.0, 2.0);
-            s.setPitchPoints (id, wobble (24));
-            s.setSlidePoints (id, ramp (12));
-            const int lane = s.addCCLane (1, "Mod", 0);
-            s.appendCCLanePoints (lane, ramp (10));
+            int lane = -1;
+            const int id = fillCurves (s, lane);
             const auto before = curvesOf (s);
+            auto after = before;
             {
                 PianoRollEditor r (s);
                 r.setBounds (0, 0, 1200, 700);
                 openAndPreview (r, s, panel, id, lane);
-                ASSERT_NE (curvesOf (s), before) << "the preview is in the model";
+                const auto previewed = curvesOf (s);
+                ASSERT_NE (previewed, before) << "the preview is in the model";
                 if (! close)
                 {
                     r.showSequence (other, 0.0);
-                    EXPECT_EQ (curvesOf (s), before) << "a pattern switch, panel " << (int) panel;
+                    EXPECT_EQ (curvesOf (s), previewed) << "a pattern switch, panel " << (int) panel;
+                    EXPECT_EQ (r.toolWindows.pitchSimplifyDialog, nullptr);
+                    EXPECT_EQ (r.toolWindows.simplifyDialog, nullptr);
+                    after = previewed;
                 }
             }
-            EXPECT_EQ (curvesOf (s), before) << "closed, panel " << (int) panel;
+            EXPECT_EQ (curvesOf (s), after)
+                << (close ? "closed" : "closed after the switch") << ", panel " << (int) panel;
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
         }
+}
+
+namespace
+{
+struct SimplifyReopen : test::RollNotesFixture
+{
+    ~SimplifyReopen () override { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
+    test::TempHome home;
+    SimplifyDialog* lanePanel () { return dynamic_cast<SimplifyDialog*> (roll.toolWindows.simplifyDialog.get ()); }
+};
+} // namespace
+
+// A second Expression Simplify (or CC Simplify) opened over an open one counts and keeps the lane
+// as the model holds it (the first panel's preview) and replaces the first panel without its Cancel.
+TEST_F (SimplifyReopen, ASecondLanePanelStartsFromTheModelAsItIs)
+{
+    std::vector<AutomationPoint> wave;
+    for (int i = 0; i < 12; ++i)
+    {
+        AutomationPoint p;
+        p.t = i / 11.0;
+        p.v = 0.5 + 0.4 * std::sin (p.t * 9.4);
+        wave.push_back (p);
+    }
+    const int a = add (60, 0.0, 1.0);
+    sequence.setSlidePoints (a, wave);
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, wave);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    roll.setExpressionPanelOpen (true);
+    roll.lanePanel.state ().activeCcLaneId = lane;
+    for (const bool cc : {false, true})
+    {
+        SCOPED_TRACE (cc ? "CC lane" : "slide lane");
+        roll.lanePanel.state ().activeLaneTab = cc ? ccTab : slideTab;
+        const auto open = [&]
+        {
+            if (cc)
+                roll.simplify.showCCLaneSimplifyDialog ();
+            else
+                roll.simplify.showSimplifyDialog ();
+        };
+        const auto count = [&]
+        { return cc ? (int) sequence.getCCLanesCopy ().front ().CCP.size () : (int) note (a).SlideP.size (); };
+        open ();
+        ASSERT_NE (lanePanel (), nullptr);
+        lanePanel ()->targetPoints = 5;
+        lanePanel ()->onChange (5);
+        const int previewed = count ();
+        ASSERT_GE (previewed, 3);
+        ASSERT_LT (previewed, 12);
+
+        open ();
+        ASSERT_NE (lanePanel (), nullptr);
+        EXPECT_EQ (lanePanel ()->totalPoints, previewed) << "the lane as the model holds it";
+        EXPECT_EQ (count (), previewed) << "the first panel's preview stays";
+        lanePanel ()->cancel ();
+        EXPECT_EQ (count (), previewed) << "Cancel goes back to what the second panel found";
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
 }
