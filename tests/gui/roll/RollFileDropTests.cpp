@@ -361,7 +361,10 @@ TEST_F (DropFixture, ADraggedFileShowsItsNotesWhereTheDropWouldPutThem)
     EXPECT_TRUE (peer->handleDragDrop (drag));
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (100); // the window hands the drop on later
     const auto landed = sorted ();
-    ASSERT_EQ (landed.size (), 3u);
+    juce::String seen; // seen failing under load with a fourth note: which one it is says where it came from
+    for (const auto& n : landed)
+        seen << n.nn << " at " << n.start << " for " << n.len << "; ";
+    ASSERT_EQ (landed.size (), 3u) << seen;
     EXPECT_DOUBLE_EQ (landed[0].start, 4.0);
     EXPECT_EQ (landed[0].nn, 60);
     EXPECT_EQ (landed[2].nn, 67);
