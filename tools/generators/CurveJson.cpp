@@ -67,21 +67,6 @@ std::vector<AutomationPoint> finiteCurvePoints (std::vector<AutomationPoint> poi
     return points;
 }
 
-std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> points, double minValue, double maxValue,
-                                                 size_t maxPoints)
-{
-    points = finiteCurvePoints (std::move (points), maxPoints);
-    for (auto& p : points)
-    {
-        p.t = std::clamp (p.t, 0.0, 1.0);
-        p.v = std::clamp (p.v, minValue, maxValue);
-    }
-    sortPointsByTime (points);
-    if (points.size () < 2)
-        points.clear ();
-    return points;
-}
-
 juce::Result writeWaveformFile (const juce::File& file, const std::vector<AutomationPoint>& points)
 {
     auto* root = new juce::DynamicObject ();

@@ -21,11 +21,6 @@ std::vector<AutomationPoint> curvePointsFromJson (const juce::var& json);
 std::vector<AutomationPoint> finiteCurvePoints (std::vector<AutomationPoint> points,
                                                 size_t maxPoints = std::numeric_limits<size_t>::max ());
 
-/** A curve read from a file made fit for a canvas: finiteCurvePoints, then t clamped to 0..1 and
-    v to the canvas's range, stably sorted by t; empty unless two are left. */
-std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> points, double minValue, double maxValue,
-                                                 size_t maxPoints = 4096);
-
 /** A ".qvwav" document: {"points": ..., "version": 1}, CRLF lines through a temporary file. */
 juce::Result writeWaveformFile (const juce::File& file, const std::vector<AutomationPoint>& points);
 /** The points of a waveform file (size-capped), unchecked; empty when it holds none. */

@@ -54,15 +54,12 @@ TEST (CurveJson, WaveformFilesRoundTripAndHostileCurvesAreMadeFit)
     EXPECT_FALSE (curvePointsFromJson (juce::JSON::parse (R"([{"t":0.5}])"))[0].broken);
     EXPECT_TRUE (curvePointsFromJson (juce::JSON::parse ("{}")).empty ());
 
-    auto hostile = curvePointsFromJson (
-        juce::JSON::parse (R"([{"t":0.9,"v":5},{"t":1e999,"v":0},{"t":-2,"v":-3},{"t":0.9,"v":0.1}])"));
-    hostile = checkedCurvePoints (hostile, -1.0, 1.0);
+    // A file's curve kept as written: only what is not a finite number goes, nothing is clamped or sorted.
+    const auto hostile = finiteCurvePoints (curvePointsFromJson (
+        juce::JSON::parse (R"([{"t":0.9,"v":5},{"t":1e999,"v":0},{"t":-2,"v":-3},{"t":0.9,"v":0.1}])")));
     ASSERT_EQ (hostile.size (), 3u);
-    EXPECT_EQ (hostile[0].t, 0.0);
-    EXPECT_EQ (hostile[0].v, -1.0);
-    EXPECT_EQ (hostile[1].v, 1.0) << "stable: the first of equal times stays first";
+    EXPECT_EQ (hostile[0].v, 5.0);
+    EXPECT_EQ (hostile[1].t, -2.0);
     EXPECT_EQ (hostile[2].v, 0.1);
-    EXPECT_TRUE (checkedCurvePoints ({AutomationPoint{}}, 0.0, 1.0).empty ()) << "a curve needs two points";
-    std::vector<AutomationPoint> many (10000);
-    EXPECT_EQ (checkedCurvePoints (many, 0.0, 1.0).size (), 4096u);
+    EXPECT_EQ (finiteCurvePoints (std::vector<AutomationPoint> (10), 4).size (), 4u);
 }
