@@ -186,7 +186,11 @@ juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int 
 {
     if (auto* parameter = processor.getMappableParameter (parameterIndex);
         parameter != nullptr && parameter->isMapped ())
-        return parameter->getMappedName ();
+    {
+        // A target without a name still needs a label, or the lane chooser would leave it out.
+        const auto name = parameter->getMappedName ();
+        return name.isNotEmpty () ? name : "Param " + juce::String (parameterIndex + 1);
+    }
     return {};
 }
 

@@ -305,7 +305,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };
 
-/** Message thread: the automation lane's name for mappable parameter index; empty when unmapped. */
+/** Message thread: the automation lane's name for mappable parameter index ("Param k+1" when the
+    target has no name); empty when unmapped. */
 juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex);
 
 } // namespace quirkstave

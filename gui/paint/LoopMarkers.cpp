@@ -101,9 +101,9 @@ void LoopMarkersPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     {
         const auto fill = juce::Colour (0x2efbbf24), outline = juce::Colour (0xe6fbbf24);
         if (const float x = geo.beatToX (view.loopSectionStart); inside (x))
-            drawRulerFlag (g, x, 1, fill, 0.55f, false, outline.withMultipliedAlpha (0.55f), 1.2f);
+            drawRulerFlag (g, x, 1, fill, 0.55f, false, outline, 1.2f);
         if (const float x = geo.beatToX (view.loopSectionEnd); inside (x))
-            drawRulerFlag (g, x, -1, fill, 0.55f, false, outline.withMultipliedAlpha (0.55f), 1.2f);
+            drawRulerFlag (g, x, -1, fill, 0.55f, false, outline, 1.2f);
     }
 }
 

@@ -393,7 +393,7 @@ void RollStates::beginStateRename (int id)
     const auto box = chip->box;
     const float x = box.getX () + 70.0f * s;
     editor->setBounds (juce::roundToInt (x), juce::roundToInt (box.getY () + 2.0f),
-                       juce::roundToInt (juce::jmax (0.0f, box.getRight () - x - 50.0f * s)),
+                       juce::roundToInt (juce::jmax (0.0f, box.getRight () - x - 50.0f)),
                        juce::roundToInt (juce::jmax (0.0f, box.getHeight () - 4.0f)));
     ctx.surface.addAndMakeVisible (*editor);
     renameEditor = std::move (editor);
@@ -495,8 +495,10 @@ void RollStates::drawBackdrop (juce::Graphics& g, juce::Rectangle<float> panel)
     const int left = (int) std::floor (panel.getX () - 2.0f), top = (int) std::floor (panel.getY () - 1.0f);
     const float dx = panel.getX () - (float) left, dy = panel.getY () - (float) top;
     const float W = panel.getWidth (), H = panel.getHeight ();
+    const float s = ctx.view.geometry.uiScale;
     auto& b = backdrop;
-    if (b.image.isNull () || b.width != W || b.height != H || b.dx != dx || b.dy != dy || b.scale != scale)
+    if (b.image.isNull () || b.width != W || b.height != H || b.dx != dx || b.dy != dy || b.scale != scale
+        || b.uiScale != s)
     {
         const int w = (int) std::ceil ((dx + W + 2.0f) * scale), h = (int) std::ceil ((dy + H + 4.0f) * scale);
         b = {juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true, juce::SoftwareImageType ()),
@@ -504,17 +506,18 @@ void RollStates::drawBackdrop (juce::Graphics& g, juce::Rectangle<float> panel)
              H,
              dx,
              dy,
-             scale};
+             scale,
+             s};
         juce::Graphics p (b.image);
         p.addTransform (juce::AffineTransform::scale (scale));
         const juce::Rectangle<float> body (dx, dy, W, H);
         p.setColour (juce::Colours::black.withAlpha (0.25f));
-        p.fillRoundedRectangle (dx - 1.5f, dy + 0.5f, W + 3.0f, H + 3.0f, 7.0f);
+        p.fillRoundedRectangle (dx - 1.5f, dy + 0.5f, W + 3.0f, H + 3.0f, 7.0f * s);
         p.setGradientFill (
             juce::ColourGradient::vertical (juce::Colour (0xF80E1220), dy, juce::Colour (0xF8060A12), dy + H));
-        p.fillRoundedRectangle (body, 6.0f);
+        p.fillRoundedRectangle (body, 6.0f * s);
         p.setColour (juce::Colour (0xFF334155));
-        p.drawRoundedRectangle (body.reduced (0.5f), 6.0f, 1.0f);
+        p.drawRoundedRectangle (body.reduced (0.5f), 6.0f * s, 1.0f);
     }
     g.drawImageTransformed (b.image,
                             juce::AffineTransform::scale (1.0f / scale).translated ((float) left, (float) top));
@@ -633,7 +636,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     helpRect = helpSlot.withSizeKeepingCentre (14.0f * s, 14.0f * s);
     const bool helpHot = helpOpen || helpRect.contains (ctx.surface.getMouseXYRelative ().toFloat ());
     g.setColour (helpHot ? accent : juce::Colour (0xFF475569));
-    g.drawEllipse (helpRect.reduced (0.5f), 1.2f);
+    g.drawEllipse (helpRect.reduced (0.5f), 1.2f * s);
     g.setFont (appBoldFont (9.5f));
     g.drawText ("?", helpRect, juce::Justification::centred, false);
     const float slot = (row.getWidth () - 4.0f * s) / 3.0f;
@@ -645,9 +648,9 @@ void RollStates::paintPanel (juce::Graphics& g)
         timingRects[(size_t) i] = r;
         const bool chosen = i == timing;
         g.setColour (chosen ? accent.withAlpha (0.22f) : juce::Colour (chipFill));
-        g.fillRoundedRectangle (r, 3.0f);
+        g.fillRoundedRectangle (r, 3.0f * s);
         g.setColour (chosen ? accent.withAlpha (0.9f) : juce::Colour (chipEdge));
-        g.drawRoundedRectangle (r, 3.0f, 1.0f);
+        g.drawRoundedRectangle (r, 3.0f * s, 1.0f);
         g.setFont (chosen ? appBoldFont (9.5f) : appFont (9.5f));
         g.setColour (chosen ? juce::Colours::white : juce::Colour (slate));
         g.drawText (timingLabels[i], r, juce::Justification::centred, true);
@@ -658,9 +661,9 @@ void RollStates::paintPanel (juce::Graphics& g)
         const auto box = takeTop (area, 72.0f * s);
         takeTop (area, 6.0f * s);
         g.setColour (juce::Colour (chipFill));
-        g.fillRoundedRectangle (box, 4.0f);
+        g.fillRoundedRectangle (box, 4.0f * s);
         g.setColour (juce::Colour (chipEdge));
-        g.drawRoundedRectangle (box, 4.0f, 1.0f);
+        g.drawRoundedRectangle (box, 4.0f * s, 1.0f);
         g.setFont (appFont (10.0f));
         g.setColour (juce::Colour (0xFFCBD5E1));
         g.drawFittedText ("Switch states from your DAW: automate Quirkstave's \"State\" parameter. Its value picks a "
@@ -677,7 +680,7 @@ void RollStates::paintPanel (juce::Graphics& g)
         const auto r = takeTop (area, rowH);
         const auto box = r.reduced (0.0f, 2.0f * s);
         g.setColour (juce::Colour (chipFill));
-        g.fillRoundedRectangle (box, 4.0f);
+        g.fillRoundedRectangle (box, 4.0f * s);
         g.setFont (appFont (10.5f));
         g.setColour (juce::Colour (dimText));
         g.drawText ("No states yet  -  + LOG saves this sketch as A", box.reduced (8.0f * s, 0.0f),
@@ -712,12 +715,12 @@ void RollStates::paintPanel (juce::Graphics& g)
             const auto box = r.reduced (0.0f, 2.0f * s);
             const bool current = st.id == currentId, pending = st.id == pendingId;
             g.setColour (current ? accent.withAlpha (0.18f) : juce::Colour (chipFill));
-            g.fillRoundedRectangle (box, 4.0f);
+            g.fillRoundedRectangle (box, 4.0f * s);
             if (pending)
                 g.setColour (juce::Colour (amber));
             else
                 g.setColour (current ? accent.withAlpha (0.85f) : juce::Colour (chipEdge));
-            g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, pending ? 1.5f : 1.0f);
+            g.drawRoundedRectangle (box.reduced (0.5f), 4.0f * s, pending ? 1.5f : 1.0f);
 
             auto inner = box.reduced (6.0f * s, 3.0f * s);
             const auto number = inner.removeFromLeft (12.0f * s);
@@ -727,7 +730,7 @@ void RollStates::paintPanel (juce::Graphics& g)
             inner.removeFromLeft (2.0f * s);
             const auto thumbArea = inner.removeFromLeft (56.0f * s);
             g.setColour (juce::Colour (0xFF0D1117));
-            g.fillRoundedRectangle (thumbArea, 2.0f);
+            g.fillRoundedRectangle (thumbArea, 2.0f * s);
             const int tw = (int) thumbArea.getWidth (), th = (int) thumbArea.getHeight ();
             if (current)
                 g.drawImageAt (thumbnailFor (ctx.view.notes, nullptr, tw, th), juce::roundToInt (thumbArea.getX ()),

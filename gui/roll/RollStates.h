@@ -100,7 +100,7 @@ private:
     struct Backdrop
     {
         juce::Image image;
-        float width = 0.0f, height = 0.0f, dx = 0.0f, dy = 0.0f, scale = 0.0f;
+        float width = 0.0f, height = 0.0f, dx = 0.0f, dy = 0.0f, scale = 0.0f, uiScale = 0.0f;
     } backdrop;
     void drawBackdrop (juce::Graphics& g, juce::Rectangle<float> panel);
     std::uint64_t currentThumbVersion = 0;

@@ -1,5 +1,6 @@
 #include "gui/roll/RollVoiceTrace.h"
 
+#include "gui/paint/LanePanelState.h"
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/RollView.h"
 #include "gui/paint/SoftwareRenderer.h"
@@ -234,8 +235,8 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         pairs.push_back (pair);
     }
 
-    // The level graph of the bottom panel's lane shows under its own clip, after the rest.
-    const auto plot = lanePanel.state ().layout.viewport;
+    // The level graph of the bottom panel's lane shows in the panel's plot, under the tab strip.
+    const auto plot = expressionLaneBounds (view);
     const bool laneShown = lanePanel.isOpen () && shownLane >= 0 && plot.getHeight () >= 8.0f;
 
     // Where each layer lands, read under the clip it is drawn in.

@@ -180,3 +180,12 @@ TEST (MappedParameters, ASketchLoadRestoresMappingsWithoutDrivingTheirTargets)
     automate (p, 3, 0.5f);
     EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
 }
+
+TEST (MappedParameters, AMappedParameterWithoutATargetNameIsLabelledByItsNumber)
+{
+    QuirkstaveAudioProcessor p;
+    p.setParamMapping (3, 0, "", -1);
+    EXPECT_EQ (parameterLaneLabel (p, 3), "Param 4") << "a mapped parameter with an empty name";
+    EXPECT_EQ (parameterLaneLabel (p, 5), "") << "an unmapped one";
+    EXPECT_EQ (parameterLaneLabel (p, 128), "");
+}

@@ -60,23 +60,13 @@ juce::String pitchClassName (const KeySpelling& spelling, int note)
 
 constexpr int syncCount = 8;
 
-enum class Mark
+// The signs the window draws, each set in the text's own faces.
+juce::String sign (juce::juce_wchar c)
 {
-    check,
-    cross,
-    triangleRight,
-    triangleDown,
-    arrow
-};
-
-// A sign centred in its box, its font's height chosen so the glyph is about size across.
-void drawMark (juce::Graphics& g, Mark mark, Rect box, juce::Colour c, float size)
-{
-    const char* const signs[] = {"\xe2\x9c\x93", "\xe2\x9c\x95", "\xe2\x96\xb8", "\xe2\x96\xbe", "\xe2\x86\x92"};
-    g.setColour (c);
-    g.setFont (appBoldFont (10.0f).withHeight (size * 1.4f));
-    g.drawText (juce::String (juce::CharPointer_UTF8 (signs[(int) mark])), box, juce::Justification::centred, false);
+    return juce::String::charToString (c);
 }
+constexpr juce::juce_wchar checkSign = 0x2713, crossSign = 0x2715, openSign = 0x25BC, closedSign = 0x25B6,
+                           menuSign = 0x25BE, arrowSign = 0x2192;
 } // namespace
 
 const char* const MidiTriggerDialog::popOutIcon =
@@ -924,9 +914,9 @@ void MidiTriggerDialog::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff11161f), 0.0f, juce::Colour (0xff0a0d15), H));
     g.fillRoundedRectangle (0.0f, 0.0f, W, H, 2.0f * s);
     g.setColour (juce::Colour (0xff2a3548));
-    g.drawRoundedRectangle (Rect (0.0f, 0.0f, W, H).reduced (0.5f), 2.0f * s, 1.0f);
+    g.drawRoundedRectangle (Rect (0.0f, 0.0f, W, H).reduced (0.5f * s), 2.0f * s, 1.0f * s);
     g.setColour (juce::Colour (0x10ffffff));
-    g.fillRect (Rect (2.0f, 0.0f, W - 4.0f, 1.0f));
+    g.fillRect (R (2.0f, 0.0f, W / s - 4.0f, 1.0f));
 
     // Header.
     text (g, "MIDI Trigger Setup", Rect (14.0f * s, 10.0f * s, W - 56.0f * s, 24.0f * s), appBoldFont (16.0f),
@@ -946,13 +936,13 @@ void MidiTriggerDialog::paint (juce::Graphics& g)
     // Switch row.
     const auto pill = [&] (Rect r, const juce::String& label, bool on)
     {
-        const auto b = r.reduced (0.5f);
+        const auto b = r.reduced (0.5f * s);
         if (on)
         {
             g.setColour (acc.withAlpha ((juce::uint8) 0x29));
             g.fillRoundedRectangle (b, 4.0f * s);
             g.setColour (acc.withAlpha ((juce::uint8) 0xa6));
-            g.drawRoundedRectangle (b, 4.0f * s, 1.1f);
+            g.drawRoundedRectangle (b, 4.0f * s, 1.1f * s);
         }
         else
         {
@@ -960,7 +950,7 @@ void MidiTriggerDialog::paint (juce::Graphics& g)
             g.setColour (juce::Colour (h ? 0xff19202e : 0xff141a26));
             g.fillRoundedRectangle (b, 4.0f * s);
             g.setColour (juce::Colour (h ? 0xff33405a : 0xff243040));
-            g.drawRoundedRectangle (b, 4.0f * s, 0.8f);
+            g.drawRoundedRectangle (b, 4.0f * s, 0.8f * s);
         }
         text (g, label, r, appBoldFont (9.5f), on ? juce::Colours::white : mutedColour);
     };
@@ -1002,7 +992,7 @@ void MidiTriggerDialog::paint (juce::Graphics& g)
                                                                a.addTrigger.getY () + 28.0f * s));
             g.fillRoundedRectangle (a.addTrigger, 4.0f * s);
             g.setColour (acc.withAlpha (h ? 0.8f : 0.5f));
-            g.drawRoundedRectangle (a.addTrigger, 4.0f * s, h ? 1.1f : 0.8f);
+            g.drawRoundedRectangle (a.addTrigger, 4.0f * s, (h ? 1.1f : 0.8f) * s);
             text (g, "+ Add Trigger", a.addTrigger, appBoldFont (11.0f), acc);
         }
         if (listScroll < juce::jmax (0.0f, content - L) - 1.0f)
@@ -1026,9 +1016,7 @@ void MidiTriggerDialog::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff1e293b));
         g.drawHorizontalLine ((int) (T + 4.0f * s), 14.0f * s, W - 14.0f * s);
         a.matrixHeader = Rect (14.0f * s, T + 6.0f * s, W - 28.0f * s, 18.0f * s);
-        drawMark (g, open ? Mark::triangleDown : Mark::triangleRight, a.matrixHeader.withWidth (10.0f * s),
-                  juce::Colour (hovered (a.matrixHeader) ? 0xffcbd5e1 : 0xff94a3b8), 8.0f * s);
-        text (g, "MOD MATRIX", a.matrixHeader.withTrimmedLeft (16.0f * s), appBoldFont (10.0f),
+        text (g, sign (open ? openSign : closedSign) + "  MOD MATRIX", a.matrixHeader, appBoldFont (10.0f),
               juce::Colour (hovered (a.matrixHeader) ? 0xffcbd5e1 : 0xff94a3b8), juce::Justification::centredLeft);
         if (open)
             paintMatrix (g, T);
@@ -1057,7 +1045,7 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
     const bool lit = selected || listening || playing;
 
     // Card.
-    const auto card = ra.row.reduced (0.5f);
+    const auto card = ra.row.reduced (0.5f * s);
     g.setGradientFill (
         juce::ColourGradient::vertical (juce::Colour ((hov || lit) ? 0xff19202e : 0xff141a26), card.getY (),
                                         juce::Colour ((hov || lit) ? 0xff121722 : 0xff0f141d), card.getBottom ()));
@@ -1070,14 +1058,14 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
     else if (selected)
         border = acc.withAlpha (0.45f);
     g.setColour (border);
-    g.drawRoundedRectangle (card, 5.0f * s, lit ? 1.2f : 1.0f);
+    g.drawRoundedRectangle (card, 5.0f * s, (lit ? 1.2f : 1.0f) * s);
 
     // Dot, name, status, delete mark.
     ra.dot = R (24, y0 + 7, 16, 16);
     g.setColour (cue.enabled ? colour : juce::Colour (0xff475569));
     g.fillEllipse (ra.dot);
     if (cue.enabled)
-        drawMark (g, Mark::check, ra.dot, juce::Colours::white, 9.0f * s);
+        text (g, sign (checkSign), ra.dot, appBoldFont (10.0f), juce::Colours::white);
     ra.name = R (46, y0 + 3, 180, 24);
     text (g, rowName (cue, r), ra.name, appBoldFont (12.0f),
           playing ? colour : (cue.enabled ? juce::Colours::white : juce::Colour (0xff94a3b8)),
@@ -1088,13 +1076,13 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
         g.setColour (red.withAlpha (0.15f));
         g.fillRoundedRectangle (ra.status, 3.0f * s);
         g.setColour (red.withAlpha (0.5f));
-        g.drawRoundedRectangle (ra.status, 3.0f * s, 0.8f);
+        g.drawRoundedRectangle (ra.status, 3.0f * s, 0.8f * s);
         text (g, "WAITING", ra.status, appBoldFont (10.0f), red);
     }
     else if (state.learnedRow == r)
         text (g, "Learned", ra.status, appBoldFont (9.0f), green);
     ra.del = R (W - 56, y0 + 5, 22, 20);
-    drawMark (g, Mark::cross, ra.del, red.withAlpha (0.5f), 11.0f * s);
+    text (g, sign (crossSign), ra.del, appBoldFont (14.0f), red.withAlpha (0.5f));
 
     // Second line: captions above boxes.
     const auto caption = [&] (const juce::String& t, float x, float w, juce::Font f, juce::Colour c,
@@ -1109,7 +1097,7 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
         g.setColour (red.withAlpha (0.1f + 0.1f * f));
         g.fillRoundedRectangle (ra.key, 4.0f * s);
         g.setColour (red.withAlpha (0.5f + 0.4f * f));
-        g.drawRoundedRectangle (ra.key, 4.0f * s, 1.2f);
+        g.drawRoundedRectangle (ra.key, 4.0f * s, 1.2f * s);
         text (g, "LISTENING...", ra.key, appBoldFont (9.5f), red);
     }
     else if (cue.anyKey)
@@ -1117,7 +1105,7 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
         g.setColour (colour.withAlpha (0.12f));
         g.fillRoundedRectangle (ra.key, 4.0f * s);
         g.setColour (colour.withAlpha (0.5f));
-        g.drawRoundedRectangle (ra.key, 4.0f * s, 0.8f);
+        g.drawRoundedRectangle (ra.key, 4.0f * s, 0.8f * s);
         text (g, "ANY KEY", ra.key, appBoldFont (11.0f), colour);
     }
     else
@@ -1126,7 +1114,7 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
         if (cue.enabled)
         {
             g.setColour (colour.withAlpha (0.45f));
-            g.drawRoundedRectangle (ra.key.reduced (0.5f), 2.0f * s, 0.8f);
+            g.drawRoundedRectangle (ra.key.reduced (0.5f * s), 2.0f * s, 0.8f * s);
         }
         text (g, keyName (cue), ra.key, appBoldFont (12.0f),
               cue.enabled ? juce::Colours::white : juce::Colour (0xff94a3b8));
@@ -1138,7 +1126,7 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
         ra.oct = R (107, y0 + 41, 18, 18);
         VoiceStyle::drawCard (g, ra.oct, cue.allOctaves, ra.oct.contains (hoverPoint), juce::Colours::transparentBlack);
         if (cue.allOctaves)
-            drawMark (g, Mark::check, ra.oct, juce::Colours::white, 11.0f * s);
+            text (g, sign (checkSign), ra.oct, appBoldFont (12.0f), juce::Colours::white);
     }
     else
         x = 102.0f;
@@ -1148,7 +1136,7 @@ void MidiTriggerDialog::paintRow (juce::Graphics& g, int r, float y0)
         if (set)
         {
             g.setColour (acc.withAlpha (0.35f));
-            g.drawRoundedRectangle (b.reduced (0.5f), 2.0f * s, 0.8f);
+            g.drawRoundedRectangle (b.reduced (0.5f * s), 2.0f * s, 0.8f * s);
         }
     };
     caption ("START", x, 66, appBoldFont (8.5f), mutedColour);
@@ -1190,7 +1178,7 @@ void MidiTriggerDialog::paintMatrix (juce::Graphics& g, float T)
     g.setColour (juce::Colour (full ? 0xff0a0d14 : (h ? 0xff1a2334 : 0xff141a26)));
     g.fillRoundedRectangle (a.addRoute, 4.0f * s);
     g.setColour (full ? juce::Colour (0xff1e293b) : (h ? acc.withAlpha (0.55f) : juce::Colour (0xff33405a)));
-    g.drawRoundedRectangle (a.addRoute, 4.0f * s, h ? 1.0f : 0.7f);
+    g.drawRoundedRectangle (a.addRoute, 4.0f * s, (h ? 1.0f : 0.7f) * s);
     text (g, "+ Add Route", a.addRoute, appBoldFont (9.0f),
           full ? juce::Colour (0xff334155) : (h ? acc : juce::Colour (0xff94a3b8)));
 
@@ -1237,37 +1225,24 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
         g.setColour (juce::Colour (h ? 0xff1e293b : 0xff141a26));
         g.fillRoundedRectangle (b, 4.0f * s);
         g.setColour (h ? acc.withAlpha (0.45f) : juce::Colour (0xff33405a));
-        g.drawRoundedRectangle (b, 4.0f * s, h ? 1.0f : 0.7f);
+        g.drawRoundedRectangle (b, 4.0f * s, (h ? 1.0f : 0.7f) * s);
     };
     const auto ink = route.enabled ? juce::Colours::white : juce::Colour (0xff64748b);
     ra.source = R (14, y + 3.0f * s, 168, 28);
     button (ra.source);
-    {
-        const auto label = triggerroutes::sourceLabel (route);
-        const auto box = ra.source.reduced (8.0f * s, 0.0f);
-        const auto font = appFont (11.0f);
-        text (g, label, box, font, ink, juce::Justification::centredLeft);
-        const float w = font.getStringWidthFloat (label);
-        drawMark (g, Mark::triangleDown, box.withX (box.getX () + w + 6.0f * s).withWidth (8.0f * s), ink, 7.0f * s);
-    }
-    drawMark (g, Mark::arrow, R (182, y, 20, 34), juce::Colour (0xff475569), 12.0f * s);
+    text (g, triggerroutes::sourceLabel (route) + "  " + sign (menuSign), ra.source.reduced (8.0f * s, 0.0f),
+          appFont (11.0f), ink, juce::Justification::centredLeft);
+    text (g, sign (arrowSign), R (182, y, 20, 34), appFont (13.0f), juce::Colour (0xff475569));
     ra.target = R (202, y + 3.0f * s, 90, 28);
     button (ra.target);
-    {
-        const auto name = triggerroutes::targetName (route);
-        const auto font = appFont (11.0f);
-        const float w = font.getStringWidthFloat (name), gap = 4.0f * s, tri = 7.0f * s;
-        const float x0 = ra.target.getCentreX () - (w + gap + tri) / 2.0f;
-        text (g, name, Rect (x0, ra.target.getY (), w + 2.0f, ra.target.getHeight ()), font, ink,
-              juce::Justification::centredLeft);
-        drawMark (g, Mark::triangleDown, Rect (x0 + w + gap, ra.target.getY (), tri, ra.target.getHeight ()), ink, tri);
-    }
+    text (g, triggerroutes::targetName (route) + " " + sign (menuSign), ra.target.reduced (6.0f * s, 0.0f),
+          appFont (11.0f), ink);
 
     ra.curve = R (298, y + 4.0f * s, 38, 26);
     g.setColour (juce::Colour (hovered (ra.curve) ? 0xff1a2030 : 0xff0a0e16));
     g.fillRoundedRectangle (ra.curve, 3.0f * s);
     g.setColour (juce::Colour (0xff334155));
-    g.drawRoundedRectangle (ra.curve, 3.0f * s, 0.6f);
+    g.drawRoundedRectangle (ra.curve, 3.0f * s, 0.6f * s);
     if (route.curve.size () > 1)
     {
         const int samples = (int) (38.0f * s);
@@ -1304,7 +1279,7 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
         g.setColour (on ? c.withAlpha (0.25f) : juce::Colour (0xff0e1220));
         g.fillPath (p);
         g.setColour (on ? c.withAlpha (0.5f) : juce::Colour (0xff334155));
-        g.strokePath (p, juce::PathStrokeType (0.6f));
+        g.strokePath (p, juce::PathStrokeType (0.6f * s));
         text (g, label, b, appBoldFont (9.0f), on ? c : juce::Colour (0xff64748b));
     };
     half (ra.mode.withWidth (ra.mode.getWidth () / 2.0f), "Ovr", route.override, acc, true);
@@ -1331,7 +1306,7 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
         g.fillRect (Rect (ax - 3.0f * s, track.getCentreY () - 4.5f * s, 6.0f * s, 9.0f * s));
     }
     ra.del = R (W - 34, y + 4.0f * s, 20, 26);
-    drawMark (g, Mark::cross, ra.del, hovered (ra.del) ? red : juce::Colour (0xff475569), 10.0f * s);
+    text (g, sign (crossSign), ra.del, appBoldFont (12.0f), hovered (ra.del) ? red : juce::Colour (0xff475569));
 }
 
 //==============================================================================

@@ -205,8 +205,8 @@ void ModCurveEditor::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (appBoldFont (14.0f));
-    g.drawText (inputCaption + "  ->  " + outputCaption, Rect (pad, 8.0f * s, w - 2.0f * pad, 20.0f * s),
-                juce::Justification::centredLeft, true);
+    g.drawText (inputCaption + "  " + juce::String::charToString (0x2192) + "  " + outputCaption,
+                Rect (pad, 8.0f * s, w - 2.0f * pad, 20.0f * s), juce::Justification::centredLeft, true);
     g.setColour (juce::Colour (0x40ffffff));
     for (float x : {44.0f, 34.0f, 24.0f})
         for (float y : {10.0f, 18.0f})

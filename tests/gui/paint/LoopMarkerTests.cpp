@@ -130,3 +130,36 @@ TEST_F (LoopMarkerFixture, AStruckNotesLabelIsDrawnInTheAccentAndFades)
             left += accentLike (faded.getPixelAt (x, y), 0.7f) && faded.getPixelAt (x, y) != plain.getPixelAt (x, y);
     EXPECT_EQ (left, 0);
 }
+
+// A selection flag is drawn at alpha 0.55 and filled 0x2EFBBF24, its outline 0xE6FBBF24 as the
+// colour is given: the picture matches the flag drawn by hand with that outline.
+TEST_F (LoopMarkerFixture, ASelectionFlagsOutlineIsItsGivenColour)
+{
+    const auto without = paint (1.0f, 0.0);
+    view.loopSectionDiffers = true;
+    view.loopSectionStart = 2.0, view.loopSectionEnd = 5.0;
+    const auto shown = paint (1.0f, 0.0);
+    auto expected = without.createCopy ();
+    {
+        juce::Graphics g (expected);
+        const float top = rulerTop (), alpha = 0.55f;
+        const auto dark = juce::Colour (0xff0b1220);
+        for (const auto& [beat, d] : {std::pair{2.0, 1.0f}, std::pair{5.0, -1.0f}})
+        {
+            const float x = geometry ().beatToX (beat);
+            juce::Path flag;
+            flag.addTriangle (x, top, x + 13.0f * d, top + 7.0f, x, top + 14.0f);
+            g.setColour (juce::Colours::black.withAlpha (alpha * 0.35f));
+            g.fillPath (flag, juce::AffineTransform::translation (d, 1.0f));
+            g.setColour (juce::Colour (0x2efbbf24).withMultipliedAlpha (alpha * 0.9f));
+            g.fillPath (flag);
+            g.setColour (dark.withAlpha (alpha * 0.55f));
+            g.drawLine (x, top, x, top + 14.0f, 1.0f);
+            g.setColour (dark.withAlpha (alpha * 0.45f));
+            g.drawLine (x + 2.0f * d, top + 4.0f, x + 2.0f * d, top + 10.0f, 1.0f);
+            g.setColour (juce::Colour (0xe6fbbf24));
+            g.strokePath (flag, juce::PathStrokeType (1.2f));
+        }
+    }
+    EXPECT_EQ (differingPixels (shown, expected), 0) << "pixels of the selection flags that differ";
+}

@@ -154,3 +154,24 @@ TEST (LoopMenu, AResultAfterTheRollIsGoneIsIgnored)
     ASSERT_TRUE (late != nullptr);
     late (RollLoopMenu::loopBar); // must not touch the destroyed roll
 }
+
+// A script's loop request is refused only while the DAW's own loop is in charge: a plug-in
+// whose host plays without looping still takes it.
+TEST_F (LoopMenuFixture, AScriptLoopRequestIsTakenWhileTheHostPlaysWithoutItsLoop)
+{
+    host.plugin = true;
+    host.hostPlaying = true; // playing, the host's loop switched off
+    EXPECT_TRUE (roll.loopMenu.applyLoopRequest (false, false, 2.0, 6.0));
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 2.0);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 6.0);
+}
+
+TEST_F (LoopMenuFixture, AScriptLoopRequestIsRefusedWhileTheHostsLoopIsInCharge)
+{
+    host.plugin = true;
+    host.hostPlaying = true;
+    roll.rollView.hostLoopInCharge = true;
+    EXPECT_FALSE (roll.loopMenu.applyLoopRequest (true, true, 2.0, 6.0));
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 0.0);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, -1.0);
+}

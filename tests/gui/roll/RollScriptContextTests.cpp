@@ -144,6 +144,7 @@ TEST_F (ScriptContextTest, ResultKeysBeyondTheNotesTakeEffectOrSayWhyNot)
         const char* result;
         const char* toast;
         std::function<void (ScriptContextTest&)> check;
+        bool hostLoop = false; // the DAW's own loop governs playback
     };
     const std::vector<Case> cases = {
         {"playhead", false, false, R"({"playhead": 3})", "ext: playhead",
@@ -186,8 +187,15 @@ TEST_F (ScriptContextTest, ResultKeysBeyondTheNotesTakeEffectOrSayWhyNot)
          }},
         {"empty loop", false, false, R"({"loop": {}})", "ext: loop",
          [] (auto& t) { EXPECT_FALSE (t.roll.ruler.loopMarkersActive ()) << "nothing to change"; }},
-        {"loop in a playing DAW", true, true, R"({"loop": {"on": true}})",
-         "ext: not changed: loop (the DAW's loop is in charge, or it's under a beat)", nullptr},
+        {"loop while the DAW's loop is in charge", true, true, R"({"loop": {"on": true}})",
+         "ext: not changed: loop (the DAW's loop is in charge, or it's under a beat)",
+         [] (auto& t) { EXPECT_FALSE (t.roll.ruler.loopMarkersActive ()); }, true},
+        {"loop in a DAW playing without its loop", true, true, R"({"loop": {"on": true}})", "ext: loop",
+         [] (auto& t)
+         {
+             EXPECT_TRUE (t.roll.ruler.loopMarkersActive ());
+             EXPECT_FALSE (t.roll.ruler.loopDisabled ());
+         }},
         {"one empty pattern", false, false, R"({"patterns": [{}]})", "ext: 1 new pattern",
          [] (auto& t)
          {
@@ -217,6 +225,7 @@ TEST_F (ScriptContextTest, ResultKeysBeyondTheNotesTakeEffectOrSayWhyNot)
         SCOPED_TRACE (c.name);
         host.plugin = c.plugin;
         host.hostPlaying = c.playing;
+        roll.rollView.hostLoopInCharge = c.hostLoop;
         host.tempo = 120.0;
         host.meter = {4, 4};
         host.song.clear ();

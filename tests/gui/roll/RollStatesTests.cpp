@@ -270,3 +270,41 @@ TEST (StateThumbnails, BarsFillTheirRowsAndTheEndIsTheLatestNoteEnd)
     EXPECT_GT (image.getPixelAt (45, 2).getAlpha (), 200);
     EXPECT_EQ (image.getPixelAt (45, 19).getAlpha (), 0);
 }
+
+// At 200 % the chips' corner radius is 4 x 2: the box's corner pixel shows the panel behind it, as
+// the gap just above the box does.
+TEST_F (StatesFixture, AChipsCornersAreRoundedAtTheUiScale)
+{
+    const test::UiScale scale (200);
+    roll.setBounds (0, 0, 2000, 1400);
+    paintOnce ();
+    logNotes ({60, 62});
+    const auto image = paintOnce ();
+    ASSERT_FLOAT_EQ (roll.getGeometry ().uiScale, 2.0f);
+    const auto box = roll.states.chips.at (0).box;
+    const auto corner = image.getPixelAt ((int) box.getX () + 1, (int) box.getY () + 1);
+    const auto gap = image.getPixelAt ((int) box.getX () + 1, (int) box.getY () - 1);
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) <= 3 && std::abs (a.getGreen () - b.getGreen ()) <= 3
+               && std::abs (a.getBlue () - b.getBlue ()) <= 3;
+    };
+    EXPECT_TRUE (near (corner, gap)) << "corner " << corner.toString () << ", the gap above " << gap.toString ();
+}
+
+// At 200 % the rename box starts 70 x 2 into the chip and stops 50 pixels short of its right edge.
+TEST_F (StatesFixture, AtTwiceTheSizeTheRenameBoxStopsFiftyPixelsShortOfTheChipsEnd)
+{
+    const test::UiScale scale (200);
+    roll.setBounds (0, 0, 2000, 1400);
+    paintOnce ();
+    logNotes ({60, 62});
+    paintOnce ();
+    const auto box = roll.states.chips.at (0).box;
+    roll.states.beginStateRename (roll.states.chips.at (0).id);
+    ASSERT_NE (roll.states.renameEditor, nullptr);
+    const auto bounds = roll.states.renameEditor->getBounds ();
+    EXPECT_EQ (bounds.getX (), juce::roundToInt (box.getX () + 140.0f));
+    EXPECT_EQ (bounds.getWidth (), juce::roundToInt (box.getRight () - (box.getX () + 140.0f) - 50.0f));
+    roll.states.commitStateRename (false);
+}

@@ -213,3 +213,40 @@ TEST_F (TraceFixture, AStripRepaintMatchesTheWholePaintThere)
         EXPECT_GT (painted, 100) << "sample " << i;
     }
 }
+
+// The bottom panel's level graph is drawn in the panel's plot, below its tab strip, at the
+// lane value's height; nothing of it lands on the strip.
+TEST_F (TraceFixture, TheLevelGraphLiesInTheBottomPanelsPlot)
+{
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    const float pitch = (float) g.yToPitch (area.getCentreY ());
+    for (int i = 0; i <= 80; ++i)
+    {
+        auto s = at (2.0f + 0.1f * (float) i, pitch);
+        s.lane = 0.5f;
+        trace.append (s, 1);
+    }
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    {
+        juce::Graphics graphics (image);
+        trace.paint (graphics);
+    }
+    const float plotTop = area.getBottom () + (float) g.expressionTabStripHeight + 18.0f;
+    const float plotHeight = (float) g.expressionLaneHeight;
+    const int x = juce::roundToInt (g.beatToX (6.0f));
+    const int y = juce::roundToInt (plotTop + plotHeight - plotHeight * 0.5f);
+    bool graph = false;
+    for (int dy = -2; dy <= 2 && ! graph; ++dy)
+        graph = image.getPixelAt (x, y + dy).getAlpha () > 0;
+    EXPECT_TRUE (graph) << "no level line at half the plot's height (y " << y << ")";
+    int onStrip = 0;
+    for (int yy = (int) area.getBottom (); yy < (int) area.getBottom () + g.expressionTabStripHeight; ++yy)
+        for (int xx = 0; xx < roll.getWidth (); ++xx)
+            onStrip += image.getPixelAt (xx, yy).getAlpha () > 0 ? 1 : 0;
+    EXPECT_EQ (onStrip, 0) << "pixels of the level graph over the panel's tab strip";
+}

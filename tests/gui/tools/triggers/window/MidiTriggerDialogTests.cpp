@@ -1,5 +1,6 @@
 #include "gui/tools/triggers/MidiTriggerDialog.h"
 
+#include "gui/kit/UiFonts.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
@@ -491,4 +492,82 @@ TEST (MidiTriggerDialogPaint, PaintsAtScaleOneAndTwoAndReadsBack)
             EXPECT_TRUE (text.contains ("MIDI Trigger Setup")) << text;
         }
     }
+}
+
+// The closed MOD MATRIX header is one line of text: U+25B6, two spaces and "MOD MATRIX" in the
+// bold face at 10, over the section's own panel.
+TEST_F (DialogFixture, TheClosedModMatrixHeaderIsItsTriangleAndNameInOneText)
+{
+    const auto shown = paint ();
+    const float W = (float) dialog.getWidth (), H = (float) dialog.getHeight (), T = H - 36.0f - 24.0f;
+    const auto header = juce::String::charToString ((juce::juce_wchar) 0x25B6) + "  MOD MATRIX";
+    juce::Image expected (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
+    {
+        juce::Graphics g (expected);
+        g.setGradientFill (
+            juce::ColourGradient::vertical (juce::Colour (0xff11161f), 0.0f, juce::Colour (0xff0a0d15), H));
+        g.fillRoundedRectangle (0.0f, 0.0f, W, H, 2.0f);
+        g.setGradientFill (
+            juce::ColourGradient::vertical (juce::Colour (0xf5080c16), T, juce::Colour (0xf5050910), H - 1.0f));
+        juce::Path panel;
+        panel.addRoundedRectangle (1.0f, T, W - 2.0f, H - T - 1.0f, 5.0f, 5.0f, false, false, true, true);
+        g.fillPath (panel);
+        g.setColour (juce::Colour (0xff94a3b8));
+        g.setFont (appBoldFont (10.0f));
+        g.drawText (header, juce::Rectangle<float> (14.0f, T + 6.0f, W - 28.0f, 18.0f),
+                    juce::Justification::centredLeft, true);
+    }
+    int differing = 0, inked = 0;
+    for (int y = (int) T + 6; y < (int) T + 24; ++y)
+        for (int x = 14; x < (int) W - 100; ++x)
+        {
+            differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            inked += x < 26 && expected.getPixelAt (x, y) != expected.getPixelAt (13, y) ? 1 : 0;
+        }
+    EXPECT_GT (inked, 10) << "the face has a glyph for the triangle";
+    EXPECT_EQ (differing, 0) << "header pixels that differ from the triangle and its name as one text";
+}
+
+// An enabled cue's colour dot shows U+2713 in white, the bold face at 10, centred on the dot.
+TEST_F (DialogFixture, TheColourDotsCheckMarkIsTheBoldFaceAtTen)
+{
+    const auto shown = paint ();
+    const auto dot = row (0).dot;
+    juce::Image expected (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
+    {
+        juce::Graphics g (expected);
+        g.setColour (juce::Colour (triggersetup::triggerCueColour (dialog.cues[0].colorIndex)));
+        g.fillEllipse (dot);
+        g.setColour (juce::Colours::white);
+        g.setFont (appBoldFont (10.0f));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2713), dot, juce::Justification::centred, false);
+    }
+    int differing = 0;
+    const auto inner = dot.reduced (2.0f);
+    for (int y = (int) dot.getY (); y < (int) dot.getBottom (); ++y)
+        for (int x = (int) dot.getX (); x < (int) dot.getRight (); ++x)
+            if (inner.withSizeKeepingCentre (inner.getWidth () * 0.7f, inner.getHeight () * 0.7f)
+                    .contains ((float) x + 0.5f, (float) y + 0.5f))
+                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "pixels of the dot's check mark that differ";
+}
+
+// At twice the size the frame's border and its highlight line are two pixels deep: the second
+// row and column show them as the first do, not the fill behind.
+TEST (MidiTriggerDialogPaint, AtTwiceTheSizeTheFramesBorderAndHighlightAreTwoPixelsDeep)
+{
+    const test::ScopedUiScale scale (200);
+    MidiTriggerDialog dialog;
+    dialog.cues.push_back (triggersetup::firstCue ());
+    dialog.clock = [] { return 0.0; };
+    dialog.updateSize ();
+    juce::Image image (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
+    {
+        juce::Graphics g (image);
+        dialog.paint (g);
+    }
+    const int midX = dialog.getWidth () / 2, midY = dialog.getHeight () / 2;
+    EXPECT_EQ (image.getPixelAt (midX, 1), image.getPixelAt (midX, 0)) << "the highlight line and the top border";
+    EXPECT_EQ (image.getPixelAt (1, midY), image.getPixelAt (0, midY)) << "the left border";
+    EXPECT_NE (image.getPixelAt (midX, 2), image.getPixelAt (midX, 0)) << "the fill below them";
 }

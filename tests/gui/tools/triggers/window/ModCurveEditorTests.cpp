@@ -1,5 +1,6 @@
 #include "gui/tools/triggers/MidiTriggerDialog.h"
 
+#include "gui/kit/UiFonts.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
 
@@ -118,4 +119,41 @@ TEST (ModCurveEditor, TheWindowsCurveEditorWritesEachChangeAndCancelRestoresTheR
     EXPECT_EQ (changes, 3);
     EXPECT_EQ (parent.getNumChildComponents (), 1);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
+// The title names the route's input and output joined by two spaces, a rightwards arrow and two
+// spaces: the painted title matches that text drawn on the panel's own background.
+TEST (ModCurveEditor, TheTitleJoinsTheCaptionsWithARightwardsArrow)
+{
+    const test::ScopedUiScale scale (100);
+    ModCurveEditor e;
+    e.setRoute (pitchRoute (-12.0, 12.0), 1);
+    e.inputCaption = "CC 74";
+    e.outputCaption = "Pitch (st)";
+    e.setBounds (0, 0, 370, 410);
+    const auto paintInto = [] (std::function<void (juce::Graphics&)> draw)
+    {
+        juce::Image image (juce::Image::ARGB, 370, 410, true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    };
+    const auto shown = paintInto ([&e] (juce::Graphics& g) { e.paint (g); });
+    const auto expected = paintInto (
+        [&e] (juce::Graphics& g)
+        {
+            g.setGradientFill (
+                juce::ColourGradient::vertical (juce::Colour (0xf20e1220), 0.0f, juce::Colour (0xf2060a12), 410.0f));
+            g.fillRoundedRectangle (0.0f, 0.0f, 370.0f, 410.0f, 5.0f);
+            g.setColour (juce::Colours::white);
+            g.setFont (appBoldFont (14.0f));
+            g.drawText (e.inputCaption + "  " + juce::String::charToString ((juce::juce_wchar) 0x2192) + "  "
+                            + e.outputCaption,
+                        juce::Rectangle<float> (14.0f, 8.0f, 342.0f, 20.0f), juce::Justification::centredLeft, true);
+        });
+    int differing = 0;
+    for (int y = 8; y < 26; ++y)
+        for (int x = 14; x < 310; ++x)
+            differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "title pixels that differ from the captions joined by a rightwards arrow";
 }
