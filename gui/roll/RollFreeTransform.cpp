@@ -1080,7 +1080,7 @@ bool RollFreeTransform::mouseUp (const juce::MouseEvent& e)
 
 //==================================================================== overlay
 
-void RollFreeTransform::paint (juce::Graphics& g)
+void RollFreeTransform::drawFreeTransformPanel (juce::Graphics& g)
 {
     if (! mesh.active || mesh.nodes.empty ())
         return;

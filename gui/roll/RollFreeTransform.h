@@ -90,7 +90,7 @@ public:
             hintClose;
     };
     PanelRects rects;
-    void paint (juce::Graphics& g);
+    void drawFreeTransformPanel (juce::Graphics& g);
 
     enum class Gesture
     {
@@ -144,7 +144,7 @@ private:
     void restoreTwin ();
 
 private:
-    OwnerPass<RollFreeTransform, &RollFreeTransform::paint> overlayPass{*this};
+    OwnerPass<RollFreeTransform, &RollFreeTransform::drawFreeTransformPanel> overlayPass{*this};
 };
 
 } // namespace quirkstave

@@ -137,6 +137,15 @@ bool RollKeys::stageA (const juce::KeyPress& key)
         ctx.surface.repaint ();
         return true;
     }
+    // Free Transform holds moved notes not yet applied: its keys, and every other key but Space,
+    // ahead of the shortcuts that would start another tool over them.
+    if (tools.freeTransformPending && ! ctx.panels.shortcutsOverlayOpen)
+    {
+        if (! panelCalls.freeTransformKeyPressed (key))
+            return false; // Space
+        ctx.surface.repaint ();
+        return true;
+    }
     if (parts.extensions.handleExtensionShortcut (key))
         return true;
     if (is (key, 't', ctrl | shift))
@@ -149,14 +158,6 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     }
     if (ctx.panels.shortcutsOverlayOpen)
         return false;
-    // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
-    if (tools.freeTransformPending)
-    {
-        if (! panelCalls.freeTransformKeyPressed (key))
-            return false; // Space
-        ctx.surface.repaint ();
-        return true;
-    }
     if (parts.detuneTool.detuneKeyPressed (key))
         return true;
     if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)

@@ -365,7 +365,7 @@ void RollPaintTools::drawBrushStroke (juce::Graphics& g)
 
 //==================================================================== Perform: the painted pitch
 
-void RollPaintTools::paintPitchPaint (juce::Graphics& g)
+void RollPaintTools::drawPitchPaintPanel (juce::Graphics& g)
 {
     auto& view = ctx.view;
     if (view.currentTool != 6)

@@ -86,7 +86,7 @@ public:
 
     void paintBrushPanel (juce::Graphics& g);
     void drawBrushStroke (juce::Graphics& g);
-    void paintPitchPaint (juce::Graphics& g);
+    void drawPitchPaintPanel (juce::Graphics& g);
 
 private:
     RollPointerContext& ctx;
@@ -100,7 +100,7 @@ private:
 private:
     OwnerPass<RollPaintTools, &RollPaintTools::paintBrushPanel> brushPanelPass{*this};
     OwnerPass<RollPaintTools, &RollPaintTools::drawBrushStroke> brushStrokePass{*this};
-    OwnerPass<RollPaintTools, &RollPaintTools::paintPitchPaint> pitchPaintPass{*this};
+    OwnerPass<RollPaintTools, &RollPaintTools::drawPitchPaintPanel> pitchPaintPass{*this};
 };
 
 } // namespace quirkstave

@@ -337,6 +337,12 @@ void RollTick::restart ()
         calls.startTimer (intervalMs);
 }
 
+void RollTick::restartAt (int ms)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    calls.startTimer (ms);
+}
+
 bool RollTick::timingOn () const noexcept
 {
     if (timingFlagOverride != nullptr)

@@ -79,6 +79,8 @@ public:
     bool step ();
     /** Starts the roll's timer again when it stopped; whatever makes the roll move calls it. */
     void restart ();
+    /** Starts the roll's timer at another interval, also when it runs. Message thread. */
+    void restartAt (int ms);
 
     /** The millisecond counter (holds, the panel slide) and the high-resolution clock (ms). */
     std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };

@@ -1103,6 +1103,21 @@ void NoteDesignPanel::applyWorkingDesign (NoteSequence& sequence, int id) const
                                  design.gradient ? design.designColourB : design.designColourA);
 }
 
+bool NoteDesignPanel::notesShowWorkingDesign (const NoteSequence& sequence) const
+{
+    if (design.gradient && ! design.designInnerStops.empty ())
+        return false;
+    const auto colourB = design.gradient ? design.designColourB : design.designColourA;
+    for (const auto& entry : preview)
+    {
+        NoteData n;
+        if (sequence.getNote (entry.id, n)
+            && ! (n.hasCustomColours && n.colA == design.designColourA && n.colB == colourB && n.colStops.empty ()))
+            return false;
+    }
+    return true;
+}
+
 void NoteDesignPanel::livePreview ()
 {
     if (! open || design.forBrush || design.targetNoteId < 0 || design.useDefault)
@@ -1127,6 +1142,8 @@ void NoteDesignPanel::livePreview ()
         }
         previewActive = true;
     }
+    if (notesShowWorkingDesign (sequence))
+        return; // no new version of the notes for the unsaved-changes check, no snapshot for playback
     {
         NoteSequence::ScopedEdit edit (sequence);
         edit.beginBatch ();

@@ -218,6 +218,8 @@ private:
     void dragRangeHandle (juce::Point<float> p, const juce::ModifierKeys& mods);
     void showLaneMenu (bool forWidth, juce::Rectangle<float> anchor);
     void writeWorkingDesign (NoteData& note) const;
+    /** Every previewed note already shows the working design, which uses no stops. */
+    bool notesShowWorkingDesign (const NoteSequence& sequence) const;
     /** The same through the colour setters: two colours, or the full stop list with inner stops. */
     void applyWorkingDesign (NoteSequence& sequence, int id) const;
     void saveAsDefault ();

@@ -166,8 +166,12 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     parts.perform.endStroke (); // a press that waited for playback ends with it
     if (previewNote >= 0)
     {
+        // A painted take leaves the channel bent: centre it, or the next sound on it starts off pitch.
         if (RollSoundHost* host = ctx.host ())
+        {
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, previewNote, (juce::uint8) 0));
+            host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, 8192));
+        }
         previewNote = -1;
         ctx.view.soundingPreviewNote = -1;
     }

@@ -22,6 +22,8 @@ namespace
 {
 // How far from the drawn path (semitones) the trace looks for the layer's peak.
 constexpr double pathTolerance = 1.5;
+// A trace follows the pointer a little faster than the roll's usual tick.
+constexpr int traceTickMs = 30;
 
 bool traceSwitchOn (const RollScanLayers& scans)
 {
@@ -102,7 +104,7 @@ bool startScanTrace (const ScanTraceParts& parts, juce::Point<float> p, const ju
     t.points.push_back (scanTracePointAt (parts, p.x, p.y));
     t.active = true;
     parts.gestures.restoreToolCursor ();
-    parts.tick.restart ();
+    parts.tick.restartAt (traceTickMs);
     parts.ctx.surface.repaint ();
     return true;
 }

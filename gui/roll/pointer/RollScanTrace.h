@@ -55,8 +55,8 @@ bool isOverScanLayer (const ScanTraceParts& parts, float x, float y);
     run off the image) and the pointer's pitch. Message thread. */
 scan::ScanTracePoint scanTracePointAt (const ScanTraceParts& parts, float x, float y);
 
-/** A Brush press: starts a trace when TRACE is on, Ctrl is not held and the press lies over the
-    active layer; false (nothing done) otherwise. Message thread. */
+/** A Brush press, or a Select press on empty space: starts a trace when TRACE is on, Ctrl is not held and the press
+   lies over the active layer; false (nothing done) otherwise. Message thread. */
 bool startScanTrace (const ScanTraceParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);
 /** One drag event of a trace: the path grows and is traced again; false when no trace is under way.
     Message thread. */

@@ -134,6 +134,9 @@ void RollClicks::selectPress (const Press& press)
         return;
     }
     const int id = rollCalls.noteAt (press.p.x, press.p.y);
+    // With TRACE on, empty space over the layer draws along it rather than a box.
+    if (id < 0 && rollCalls.startScanTrace (press.p, press.mods))
+        return;
     if (view.selectedNoteIds.empty () || view.selectedNoteIds.count (id) == 0)
     {
         startBoxSelection (press);

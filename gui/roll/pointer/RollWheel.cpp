@@ -129,9 +129,10 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (lanePanel.wheel (e.position, wheel))
         return;
 
-    // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.
+    // The Perform tool's wheel amount, while a take is painted and the wheel drives pressure, slide
+    // or pan; between takes the wheel is the roll's.
     const int tool = getTool ();
-    if (tool == 6 && keyDispatch.performWheelTarget != 0 && vertical)
+    if (tool == 6 && perform.strokeActive && keyDispatch.performWheelTarget != 0 && vertical)
     {
         perform.expressionTarget = keyDispatch.performWheelTarget;
         perform.expressionValue = juce::jlimit (0.0, 1.0, perform.expressionValue + dy * 0.15);

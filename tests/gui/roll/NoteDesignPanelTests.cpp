@@ -249,6 +249,20 @@ TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep
     EXPECT_FALSE (note (target).colA == 0xff60a5fau) << "undo goes back past the preview";
 }
 
+// A preview of the design the notes already show writes nothing: no new version of the notes.
+TEST_F (NoteDesignFixture, APreviewOfTheDesignTheNotesAlreadyShowWritesNothing)
+{
+    openOnTarget ();
+    click (layout.fillSolid);
+    click (layout.quickSwatches[1]);
+    ASSERT_EQ (note (target).colA, panel.design.designColourA);
+    ASSERT_EQ (note (other).colA, panel.design.designColourA);
+    const auto version = sequence.getVersion ();
+    roll.previewNoteDesign ();
+    EXPECT_EQ (sequence.getVersion (), version) << "the unchanged design was written again";
+    click (layout.cancelButton);
+}
+
 TEST_F (NoteDesignFixture, AnUndoWhileThePreviewShowsIsNotUndoneAgainByCancel)
 {
     openOnTarget ();

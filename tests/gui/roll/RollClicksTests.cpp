@@ -294,7 +294,10 @@ TEST_F (ClickFixture, ThePencilDrawsANoteWithTheDefaultsAuditionsItAndUndoRemove
     drag (at (4.6, 60.0), left.withFlags (Mods::shiftModifier));
     EXPECT_DOUBLE_EQ (roll.getNotes ().front ().len, 3.0);
     release (at (4.6, 60.0));
-    EXPECT_TRUE (host.guiMidi.back ().isNoteOff ());
+    ASSERT_GE (host.guiMidi.size (), 2u);
+    EXPECT_TRUE (host.guiMidi[host.guiMidi.size () - 2].isNoteOff ());
+    EXPECT_TRUE (host.guiMidi.back ().isPitchWheel () && host.guiMidi.back ().getPitchWheelValue () == 8192)
+        << "the release leaves channel 16 unbent";
     EXPECT_DOUBLE_EQ (roll.getNoteLength (), 3.0);
 
     sequence.undo ();

@@ -4,6 +4,7 @@
 #include "gui/extensions/library/AboutExtensionsPanel.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollFreeTransform.h"
 #include "model/AutomationPointMaker.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollExtensionFixture.h"
@@ -25,6 +26,15 @@ qvz.command({id: 'up', title: 'Up an octave', run: function (ctx) {
           add: [{pitch: 30, start: 4, length: 0.5}], select: 'added'};
 }});
 )JS";
+
+bool bindToUp (const juce::KeyPress& key)
+{
+    auto library = loadLibraryState ();
+    auto* shortcuts = new juce::DynamicObject ();
+    shortcuts->setProperty ("octave/up", key.getTextDescription ());
+    library.getDynamicObject ()->setProperty ("shortcuts", juce::var (shortcuts));
+    return saveLibraryState (library);
+}
 
 using RollExtensionsTest = test::RollExtensionFixture;
 using test::RollExtensionFixture;
@@ -92,17 +102,32 @@ TEST_F (RollExtensionsTest, AShortcutRunsItsCommand)
     RollExtensionFixture::writeExtension ("octave", transpose);
     RollExtensionFixture::trustAll ();
     const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
-    auto library = loadLibraryState ();
-    auto* shortcuts = new juce::DynamicObject ();
-    shortcuts->setProperty ("octave/up", key.getTextDescription ());
-    library.getDynamicObject ()->setProperty ("shortcuts", juce::var (shortcuts));
-    ASSERT_TRUE (saveLibraryState (library));
+    ASSERT_TRUE (bindToUp (key));
 
     EXPECT_FALSE (roll.extensions.handleExtensionShortcut (
         juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0))); // Ctrl alone is no binding
     EXPECT_TRUE (roll.keyPressed (key));
     EXPECT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (roll.getNotes ().size (), 2u);
+}
+
+// Moved notes not yet applied keep their keys: a bound shortcut runs no command over them.
+TEST_F (RollExtensionsTest, AShortcutRunsNothingWhileFreeTransformIsUp)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    RollExtensionFixture::writeExtension ("octave", transpose);
+    RollExtensionFixture::trustAll ();
+    const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
+    ASSERT_TRUE (bindToUp (key));
+
+    roll.startFreeTransform ();
+    ASSERT_TRUE (roll.paintTools.freeTransform->isActive ());
+    EXPECT_TRUE (roll.keyPressed (key));
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the command ran over the transform";
+    EXPECT_TRUE (roll.paintTools.freeTransform->isActive ());
+    roll.cancelFreeTransform ();
 }
 
 TEST_F (RollExtensionsTest, AScriptErrorIsShownAndLogged)

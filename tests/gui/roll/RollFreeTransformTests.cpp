@@ -532,3 +532,17 @@ TEST_F (FreeTransformFixture, AnOpenOverlayKeepsTheMeshFromHovering)
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
     roll.menus.overlays.mpeDefaults = false;
 }
+
+// While the mesh is up every key but Space belongs to it: Ctrl+Shift+T opens no Adjust Timing
+// panel over the moved notes; it is the mesh's own Ctrl+T, which applies them.
+TEST_F (FreeTransformFixture, WhileTheMeshIsUpCtrlShiftTOpensNoOtherTool)
+{
+    selected (60, 2.0, 4.0);
+    ft.start ();
+    ASSERT_TRUE (ft.isActive ());
+    EXPECT_TRUE (key ('T', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 'T'));
+    EXPECT_FALSE (roll.adjustTiming.isOpen ()) << "another tool started over the transform";
+    EXPECT_FALSE (ft.isActive ()) << "the transform's Ctrl+T applies it";
+    if (roll.adjustTiming.isOpen ())
+        roll.adjustTiming.close (false);
+}

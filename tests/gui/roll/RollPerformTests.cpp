@@ -1,4 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +261,52 @@ TEST_F (PerformFixture, AStrokeCutByTheWrapReachesTheTimelinesEnd)
         EXPECT_NEAR (notes[0].len, c.expectedLength, 1e-9);
         EXPECT_NEAR (notes[0].exactPitch () + notes[0].pitchOffsetAt (1.0), 63.0, 0.05) << "the last pitch carried on";
     }
+}
+
+namespace
+{
+struct PerformPointerFixture : PerformFixture
+{
+    test::FakeRollHost host;
+    test::PointerDriver pointer{roll};
+    PerformPointerFixture () { roll.setHost (&host); }
+    ~PerformPointerFixture () override { roll.setHost (nullptr); }
+    void wheel (float dy)
+    {
+        juce::MouseWheelDetails w{};
+        w.deltaY = dy;
+        roll.mouseWheelMove (pointer.event (mouse, {}, false), w);
+    }
+};
+} // namespace
+
+// A release ends the preview as every release of the roll does: the note off and the bend back
+// at the centre on channel 16.
+TEST_F (PerformPointerFixture, AReleaseEndsThePaintedPreviewWithTheBendCentred)
+{
+    roll.rollView.playheadBeat = 1.0;
+    pointer.press (mouse);
+    ASSERT_TRUE (roll.perform.strokeActive);
+    pointAt (63.4);
+    at (1.5);
+    host.guiMidi.clear ();
+    pointer.release (mouse);
+    bool noteOff = false, centred = false;
+    for (const auto& m : host.guiMidi)
+    {
+        noteOff = noteOff || (m.isNoteOff () && m.getChannel () == 16);
+        centred = centred || (noteOff && m.isPitchWheel () && m.getChannel () == 16 && m.getPitchWheelValue () == 8192);
+    }
+    EXPECT_TRUE (noteOff);
+    EXPECT_TRUE (centred) << "channel 16 stays bent after the release";
+}
+
+// The wheel sets the expression level only while a take is painted; otherwise it is the roll's.
+TEST_F (PerformPointerFixture, TheWheelSetsTheLevelOnlyWhileATakeIsPainted)
+{
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('W', {}, 'w')));
+    ASSERT_EQ (roll.perform.expressionTarget, 1);
+    ASSERT_FALSE (roll.perform.strokeActive);
+    wheel (1.0f);
+    EXPECT_DOUBLE_EQ (roll.perform.expressionValue, 0.0) << "the level moved with no take being painted";
 }

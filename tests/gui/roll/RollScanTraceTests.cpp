@@ -196,6 +196,30 @@ TEST_F (ScanTraceFixture, ARescanTracesThePictureOnScreenUntilTheNewPictureIsThe
     EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
+// With TRACE on, a press on empty roll space over the layer in the selection path traces too.
+TEST_F (ScanTraceFixture, ASelectPressOnEmptySpaceOverTheLayerTraces)
+{
+    addTone ();
+    switchTrace ();
+    roll.setTool (2, 0);
+    paintOnce ();
+    pointer.press (at (1.0, 64.0));
+    pointer.dragAlong (at (2.0, 64.0), 6);
+    EXPECT_TRUE (tracing ()) << "the Select tool's empty-space press over the layer started no trace";
+    pointer.release ();
+}
+
+// A trace's press runs the roll's timer at 30 ms while it is drawn.
+TEST_F (ScanTraceFixture, ATraceRunsTheRollsTimerAtThirtyMilliseconds)
+{
+    addTone ();
+    switchTrace ();
+    pointer.press (at (1.0, 64.0));
+    ASSERT_TRUE (tracing ());
+    EXPECT_EQ (roll.getTimerInterval (), 30);
+    pointer.release (at (1.0, 64.0));
+}
+
 TEST (ScanTraceMerge, PiecesBecomeOneNoteAtTheFirstPiecesPitch)
 {
     using P = scan::TracedNote::Point;

@@ -70,6 +70,7 @@ TEST_F (WheelFixture, ThePerformToolsWheelSetsItsAmountAndTheStampsPicksTheChord
     const auto view = roll.getView ();
     roll.keyDispatch.performWheelTarget = 2; // slide
     roll.perform.expressionValue = 0.5;
+    roll.perform.strokeActive = true; // a take is painted
     wheel (0.0f, 1.0f);
     EXPECT_DOUBLE_EQ (roll.perform.expressionValue, 0.65);
     EXPECT_EQ (roll.perform.expressionTarget, 2);
@@ -79,7 +80,14 @@ TEST_F (WheelFixture, ThePerformToolsWheelSetsItsAmountAndTheStampsPicksTheChord
     EXPECT_EQ (roll.getView ().scrollY, view.scrollY) << "the grid does not scroll";
     roll.keyDispatch.performWheelTarget = 0;
     wheel (0.0f, 1.0f);
-    EXPECT_NE (roll.getView ().scrollY, view.scrollY) << "with the pitch target the grid scrolls";
+    const auto scrolled = roll.getView ();
+    EXPECT_NE (scrolled.scrollY, view.scrollY) << "with the pitch target the grid scrolls";
+    roll.keyDispatch.performWheelTarget = 2;
+    roll.perform.strokeActive = false;
+    wheel (0.0f, -1.0f);
+    EXPECT_DOUBLE_EQ (roll.perform.expressionValue, 1.0) << "between takes the level stays";
+    EXPECT_NE (roll.getView ().scrollY, scrolled.scrollY) << "between takes the grid scrolls";
+    roll.keyDispatch.performWheelTarget = 0;
 
     roll.setTool (5, 0);
     roll.stampPalette.sync ();
