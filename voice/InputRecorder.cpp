@@ -523,7 +523,7 @@ InputRecorder::TakeResult InputRecorder::stopTakeRecording ()
     return result;
 }
 
-bool InputRecorder::runExclusiveJob (std::function<void ()> job)
+bool InputRecorder::runFileJob (std::function<void ()> job)
 {
     bool idle = false;
     if (! jobBusy.compare_exchange_strong (idle, true))
@@ -553,7 +553,7 @@ bool InputRecorder::runExclusiveJob (std::function<void ()> job)
         });
 }
 
-bool InputRecorder::decodeFile (const juce::File& path, double rate, juce::String& message)
+bool InputRecorder::decodeFileIntoSlot (const juce::File& path, double rate, juce::String& message)
 {
     const double target = rate > 0.0 ? rate : 44100.0;
     juce::AudioFormatManager formats;
@@ -757,7 +757,7 @@ void InputRecorder::analyseLoadedFileAsync (
         if (completion)
             juce::MessageManager::callAsync ([completion, frames] { completion (frames); });
     };
-    if (! runExclusiveJob (std::move (job)) && completion)
+    if (! runFileJob (std::move (job)) && completion)
         completion (nullptr);
 }
 
@@ -892,11 +892,11 @@ void InputRecorder::copyRecentInput (float* destination, int count) const noexce
         destination[i] = recentRing[(size_t) ((start + i) % recentRingSize)];
 }
 
-void InputRecorder::copyRecentHitAudio (float* destination, int count) const noexcept
+void InputRecorder::copyTeachAudio (float* destination) const noexcept
 {
-    if (destination == nullptr || count <= 0)
+    if (destination == nullptr)
         return;
-    count = std::min (count, teachRingSize);
+    const int count = teachAudioSize;
     const int start = teachWrite - count + teachRingSize;
     for (int i = 0; i < count; ++i)
         destination[i] = teachRing[(size_t) ((start + i) % teachRingSize)];

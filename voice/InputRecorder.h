@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -37,6 +38,8 @@ class InputRecorder : public juce::AudioIODeviceCallback
 public:
     static constexpr int scratchSize = 8192;
     static constexpr int teachRingSize = 48000;
+    /** How much of the teaching ring a trigger's take copies. */
+    static constexpr int teachAudioSize = 24000;
     static constexpr int recentRingSize = 32768;
     static constexpr int fifoCapacity = 65536;
     static constexpr int timelineMarkCount = 1024;
@@ -96,8 +99,11 @@ public:
     /** The newest count conditioned samples of the recent input, oldest first; zeros when the ring
         is empty or count exceeds its size. Display only: read without synchronisation. */
     void copyRecentInput (float* destination, int count) const noexcept;
-    /** The newest count samples of the teaching ring (every conditioned sample), oldest first. */
-    void copyRecentHitAudio (float* destination, int count) const noexcept;
+    /** The newest teachAudioSize samples of the teaching ring (every conditioned sample), oldest
+        first, into destination (room for teachAudioSize). Message thread. */
+    void copyTeachAudio (float* destination) const noexcept;
+    /** The trigger take's name for the same copy. Message thread. */
+    void copyRecentHitAudio (float* destination) const noexcept { copyTeachAudio (destination); }
     /** The live tracker's level window, and the copy offline trackers take. */
     void setLevelWindowMs (float ms) noexcept;
     /** The next block whose peak clearly exceeds the present level stores a time stamp. */
@@ -143,12 +149,19 @@ public:
     juce::TimeSliceThread& getTakeWriterThread () noexcept { return recWriterThread; }
 
     /** Runs job on the process's helpers, one at a time for the recorder; false (job dropped)
-        while the previous job runs. */
-    bool runExclusiveJob (std::function<void ()> job);
+        while the previous job runs. Message thread. */
+    bool runFileJob (std::function<void ()> job);
+    /** The file loader's name for the same job slot. Message thread. */
+    bool runExclusiveJob (std::function<void ()> job) { return runFileJob (std::move (job)); }
     /** Decodes path to mono at rate (44100 when not positive) into the slot that is not playing,
         then stops playback, rewinds and switches to it. The recorder's job (or a test); on failure
         returns false with message set and leaves the playing slot as it was. */
-    bool decodeFile (const juce::File& path, double rate, juce::String& message);
+    bool decodeFileIntoSlot (const juce::File& path, double rate, juce::String& message);
+    /** The file loader's name for the same decode. The recorder's job (or a test). */
+    bool decodeFile (const juce::File& path, double rate, juce::String& message)
+    {
+        return decodeFileIntoSlot (path, rate, message);
+    }
     /** Decodes in the recorder's job; completion runs on the message thread, or at once when busy. */
     void loadFileAsync (const juce::File& path, double rate, std::function<void (bool, juce::String)> completion);
 

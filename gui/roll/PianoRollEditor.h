@@ -284,6 +284,17 @@ public:
     void closeAllOscilloscopes ();
     /** The pitches of the chord the Stamp tool would place now (empty without one). */
     std::vector<double> stampChordPitches () const;
+    /** The held pattern's ghost follows the pointer at (x, y): its beat on the grid, whole octaves
+        from the row. Nothing without a held pattern or outside the note area. Message thread. */
+    void moveHeldPatternGhost (float x, float y);
+    /** Ctrl+Shift+Up/Down move the held pattern a semitone while nothing is selected; true when
+        the key was taken. Message thread. */
+    bool handleHeldPatternKey (const juce::KeyPress& key);
+    /** The held pattern one semitone up (+1) or down (-1), at most four octaves, and heard again.
+        Message thread. */
+    void transposeHeldPattern (int step);
+    /** Hides the Stamp palette for the STATES panel, ending a held pattern's audition. Message thread. */
+    void closeChordsPalette ();
     void cancelExpressionPanel ();
     bool isExpressionPanelVisible () const;
     /** Free Transform of the selected notes or points; applies the running one. Message thread. */

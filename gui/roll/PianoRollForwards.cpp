@@ -508,6 +508,30 @@ std::vector<double> PianoRollEditor::stampChordPitches () const
     return quirkstave::stampChordPitches (chordBuild);
 }
 
+void PianoRollEditor::moveHeldPatternGhost (float x, float y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    stampPalette.moveHeldPatternGhost (x, y);
+}
+
+bool PianoRollEditor::handleHeldPatternKey (const juce::KeyPress& key)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return stampPalette.handleHeldPatternKey (key);
+}
+
+void PianoRollEditor::transposeHeldPattern (int step)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    stampPalette.transposeHeldPattern (step);
+}
+
+void PianoRollEditor::closeChordsPalette ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    quirkstave::closeChordsPalette (chordBuild);
+}
+
 void PianoRollEditor::cancelExpressionPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

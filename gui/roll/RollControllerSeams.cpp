@@ -131,7 +131,12 @@ void RollControllers::OwnerSeams::showExpressionPanel ()
 
 void RollControllers::OwnerSeams::closeChordsPalette ()
 {
-    quirkstave::closeChordsPalette (roll.chordBuild);
+    roll.closeChordsPalette ();
+}
+
+void RollControllers::OwnerSeams::moveHeldPatternGhost (float x, float y)
+{
+    roll.moveHeldPatternGhost (x, y);
 }
 
 bool RollControllers::OwnerSeams::rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods)

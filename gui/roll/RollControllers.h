@@ -184,6 +184,7 @@ private:
         void repeatLastStrum () override;
         void showExpressionPanel () override;
         void closeChordsPalette () override;
+        void moveHeldPatternGhost (float x, float y) override;
         bool rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         bool repeatLastLfo () override;
         bool ensureWholeNoteSpan (int id, NoteData& note) override;
@@ -411,6 +412,8 @@ private:
         void paintStampGhosts (StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer) override;
         void saveCustomChords () override;
         int keyboardMidiNoteForKey (int keyCode) const override;
+        bool handleHeldPatternKey (const juce::KeyPress& key) override;
+        void transposeHeldPattern (int step) override;
 
     private:
         PianoRollEditor& roll;

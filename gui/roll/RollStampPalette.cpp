@@ -676,7 +676,7 @@ bool RollStampPalette::handleHeldPatternKey (const juce::KeyPress& key)
     if (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
         || ! view.selectedSegments.empty ())
         return false;
-    transposeHeldPattern (code == juce::KeyPress::upKey ? 1 : -1);
+    calls.transposeHeldPattern (code == juce::KeyPress::upKey ? 1 : -1);
     return true;
 }
 
@@ -726,7 +726,7 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
     if (key.getKeyCode () == juce::KeyPress::escapeKey && calls.dismissChordBuildTarget ())
         return true;
 
-    if (handleHeldPatternKey (key))
+    if (calls.handleHeldPatternKey (key))
         return true;
 
     const auto audition = stampAuditionKeyPress ();

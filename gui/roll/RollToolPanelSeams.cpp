@@ -186,4 +186,14 @@ int RollControllers::ToolPanelSeams::keyboardMidiNoteForKey (int keyCode) const
     return keys.computerKeyboardMidiOn ? keys.keyboardNoteForKey (keyCode) : -1;
 }
 
+bool RollControllers::ToolPanelSeams::handleHeldPatternKey (const juce::KeyPress& key)
+{
+    return roll.handleHeldPatternKey (key);
+}
+
+void RollControllers::ToolPanelSeams::transposeHeldPattern (int step)
+{
+    roll.transposeHeldPattern (step);
+}
+
 } // namespace quirkstave

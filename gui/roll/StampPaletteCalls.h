@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
@@ -25,6 +25,9 @@ public:
     /** The note a key code plays while the computer keyboard plays MIDI; -1 when it plays none or
         the keyboard is off. */
     virtual int keyboardMidiNoteForKey (int keyCode) const = 0;
+    /** The roll's keys for a held pattern, and its semitone steps. */
+    virtual bool handleHeldPatternKey (const juce::KeyPress& key) = 0;
+    virtual void transposeHeldPattern (int step) = 0;
 };
 
 } // namespace quirkstave

@@ -734,7 +734,7 @@ void VoicePanelControls::buildCalAndTrigControls ()
     walkButton.setLookAndFeel (&panel.greenButtons);
     panel.addAndMakeVisible (walkButton);
     calibrateButton.setTooltip ("Measures YOUR voice instead of a population average: room noise floor, a "
-                                "comfortable-loud level, then OO OH AH EH EE held three times each. The jaw/tongue "
+                                "comfortable-loud level, then OO OH AH EH EE held four times each. The jaw/tongue "
                                 "axes are then scaled to the range you actually sing, and the brightness->F2 curve "
                                 "that carries every dark vowel is fitted to you. Takes under a minute.");
     calibrateButton.onClick = [this]

@@ -439,9 +439,9 @@ void VoicePanelTrig::teachTriggerTake ()
     if (result.capturesAudio && result.take >= 0)
     {
         auto& audio = pad->takeAudio[(size_t) result.take];
-        if (audio.getNumChannels () != 1 || audio.getNumSamples () != 24000)
-            audio.setSize (1, 24000);
-        panel.host.inputRecorder ().copyRecentHitAudio (audio.getWritePointer (0), 24000);
+        if (audio.getNumChannels () != 1 || audio.getNumSamples () != InputRecorder::teachAudioSize)
+            audio.setSize (1, InputRecorder::teachAudioSize);
+        panel.host.inputRecorder ().copyRecentHitAudio (audio.getWritePointer (0));
         trimTakeAudio (audio);
         pad->takeHasAudio[(size_t) result.take] = true;
         if (result.kind != TriggerTeachResult::replaced)

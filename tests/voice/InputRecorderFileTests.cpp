@@ -64,7 +64,7 @@ void decode (InputRecorder& r, const std::vector<float>& samples, double rate = 
     const auto file =
         writeWav (scratchFolder ().getChildFile ("slot" + juce::String (++serial) + ".wav"), {samples}, rate, 32);
     juce::String message;
-    ASSERT_TRUE (r.decodeFile (file, rate, message)) << message;
+    ASSERT_TRUE (r.decodeFileIntoSlot (file, rate, message)) << message;
 }
 
 bool waitUntil (const std::function<bool ()>& done)
@@ -460,7 +460,7 @@ TEST (VoiceFile, OfflineAnalysisFindsTheSungPitchAndTheJobSlotRefusesASecondJob)
     EXPECT_GT (near, (int) frames.size () * 3 / 4) << "A3 through the offline chain";
 
     std::atomic<bool> release{false};
-    ASSERT_TRUE (r.runExclusiveJob (
+    ASSERT_TRUE (r.runFileJob (
         [&]
         {
             while (! release.load ())
@@ -559,4 +559,36 @@ TEST (VoiceFile, NoNumbersReachTheChainAndARateThatIsNoneIsUnreadable)
     EXPECT_FALSE (r.decodeFile (slow, 48000.0, message));
     EXPECT_EQ (message, "Unreadable audio file");
     folder.deleteRecursively ();
+}
+
+TEST (VoiceFile, APausedFileBlockStillFillsTheTeachRingButCountsNothing)
+{
+    InputRecorder r;
+    passThrough (r);
+    ASSERT_TRUE (r.prepare (48000.0, false));
+    const std::vector<float> loud (512, 0.5f);
+    const float* in[] = {loud.data ()};
+    r.processPluginInput (in, 1, 512);
+    ASSERT_EQ (r.inputSampleCount.load (), 512);
+
+    decode (r, ramp (4001));
+    r.fileMode = true; // loaded, not playing
+    r.processPluginInput (in, 1, 512);
+    EXPECT_EQ (r.inputSampleCount.load (), 512) << "a paused file advances no counter";
+    std::vector<float> recent (512);
+    r.copyRecentInput (recent.data (), 512);
+    EXPECT_FLOAT_EQ (recent.back (), 0.5f) << "the recent-input ring keeps the live block";
+
+    // A trigger's take: the newest 24000 samples, oldest first, the silent block last.
+    std::vector<float> teach (InputRecorder::teachAudioSize + 1, -1.0f);
+    r.copyTeachAudio (teach.data ());
+    const auto end = teach.begin () + InputRecorder::teachAudioSize;
+    EXPECT_EQ (std::count (teach.begin (), end - 1024, 0.0f), InputRecorder::teachAudioSize - 1024)
+        << "nothing before the first block";
+    EXPECT_EQ (std::count (end - 1024, end - 512, 0.5f), 512);
+    EXPECT_EQ (std::count (end - 512, end, 0.0f), 512) << "the teach ring takes the silent block";
+    EXPECT_EQ (teach.back (), -1.0f) << "no more than the take";
+    std::vector<float> hit (InputRecorder::teachAudioSize);
+    r.copyRecentHitAudio (hit.data ());
+    EXPECT_TRUE (std::equal (hit.begin (), hit.end (), teach.begin ()));
 }

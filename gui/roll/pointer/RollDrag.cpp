@@ -163,7 +163,7 @@ void RollGestures::drag (const juce::MouseEvent& e)
     if (ctx.view.currentTool == 5)
     {
         peers.stampPalette.pointerMoved (e.position);
-        peers.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+        ctx.calls.moveHeldPatternGhost (e.position.x, e.position.y);
     }
     if (pressAndHoldDragCheck (e.position))
         return;

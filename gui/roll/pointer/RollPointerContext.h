@@ -44,6 +44,8 @@ public:
     virtual void repeatLastStrum () = 0;
     virtual void showExpressionPanel () = 0;
     virtual void closeChordsPalette () = 0;
+    /** The Stamp palette's held pattern follows the pointer. */
+    virtual void moveHeldPatternGhost (float x, float y) = 0;
     /** A press on the ruler's sound switch; true when the press was the switch's. */
     virtual bool rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
     /** The last applied LFO on every selected note; false without selected notes or an applied LFO. */

@@ -290,7 +290,7 @@ void RollGestures::release (const juce::MouseEvent& e)
     if (ctx.view.currentTool == 5)
     {
         peers.stampPalette.pointerMoved (e.position);
-        peers.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+        ctx.calls.moveHeldPatternGhost (e.position.x, e.position.y);
         // A held pattern that was moved plays again from where it now stands.
         peers.stampPalette.restartHeldAudition ();
     }

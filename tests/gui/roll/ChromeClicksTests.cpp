@@ -1202,7 +1202,7 @@ TEST_F (ChromeFixture, APickedPatternMovesByWholeOctavesAndIsPlacedAndHeardWhere
     roll.stampPalette.sync ();
     ASSERT_EQ (palette->stampPaletteTab, 0);
     EXPECT_FALSE (roll.stampPalette.holdsPattern ());
-    EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
+    EXPECT_FALSE (roll.handleHeldPatternKey (up));
     EXPECT_TRUE (roll.isTimerRunning ()) << "the tick runs to clear it";
     now += 449.0;
     roll.timerCallback ();
@@ -1260,9 +1260,9 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
 
     // With a note selected the keys are the note's.
     roll.rollView.selectedNoteIds = {1};
-    EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
+    EXPECT_FALSE (roll.handleHeldPatternKey (up));
     roll.rollView.selectedNoteIds.clear ();
-    EXPECT_TRUE (roll.stampPalette.handleHeldPatternKey (up));
+    EXPECT_TRUE (roll.handleHeldPatternKey (up));
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), octaves + 1);
     EXPECT_TRUE (started.empty ()) << "a step starts no audition that is not playing";
 
@@ -1270,7 +1270,7 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
     auto held = roll.audition.heldPreview;
     ASSERT_NE (held, nullptr);
     playing = true;
-    roll.stampPalette.transposeHeldPattern (1);
+    roll.transposeHeldPattern (1);
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), octaves + 2);
     EXPECT_EQ (roll.audition.heldPreviewSemitones, octaves + 2);
     ASSERT_EQ (started.size (), 2u);
@@ -1298,7 +1298,7 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
         playing = c.playing;
         stops = 0;
         roll.panels.statesPanelOpen = true;
-        closeChordsPalette (roll.chordBuild);
+        roll.closeChordsPalette ();
         EXPECT_FALSE (palette->isVisible ());
         EXPECT_EQ (stops, c.stops);
         EXPECT_FALSE (palette->isDragging ());

@@ -379,6 +379,9 @@ TEST (VoiceSettingsPanel, TheFirstLayoutGivesEveryRouteDetailKnobItsTooltip)
                "applied AFTER it.");
     EXPECT_TRUE (
         p->controls.calibrateButton.getTooltip ().startsWith ("Measures YOUR voice instead of a population average"));
+    // The calibration holds every vowel four times: twice low, twice higher.
+    EXPECT_TRUE (p->controls.calibrateButton.getTooltip ().contains (
+        "then OO OH AH EH EE held four times each. The jaw/tongue axes"));
 }
 
 TEST (VoiceSettingsPanel, CaptureCellsStepThroughFourStates)
