@@ -153,10 +153,16 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
             threshold = juce::jlimit (0.02f, 0.1f, threshold);
     }
 
-    if (guardMeasuring.load () && guardCounter >= 0 && ++guardCounter > 899)
+    // A measurement that is not running has seen no hit, so the next one waits for its own first hit.
+    if (! guardMeasuring.load ())
+    {
+        guardCounter = -1;
+    }
+    else if (guardCounter >= 0 && ++guardCounter > 899)
     {
         guardResultMs = -2.0f;
         guardMeasuring = false;
+        guardCounter = -1;
     }
 
     if (! onsetActive)

@@ -276,3 +276,27 @@ TEST (TriggerMatching, HitsKeepTheInputSampleOfTheirAttackAndACountSelectsATakes
     EXPECT_EQ (samples[255], start - 9 * 128 + 299);
     EXPECT_EQ (samples[0], start - 256 * 9 * 128 + 44);
 }
+
+// A guard measurement that timed out is over: the next one waits for its own first hit.
+TEST (TriggerMatching, AGuardMeasurementAfterATimeOutWaitsForItsOwnHits)
+{
+    const auto kick = shapeOf (1);
+    Rig rig ({padFor (kick, 36)});
+    rig.engine.guardResultMs = -1.0f;
+    rig.engine.guardMeasuring = true;
+    rig.hit (0.3f, kick); // one hit only
+    rig.quiet (900);
+    ASSERT_EQ (rig.engine.guardResultMs.load (), -2.0f);
+    ASSERT_FALSE (rig.engine.guardMeasuring.load ());
+
+    // "right-click the knob to retry"
+    rig.engine.guardResultMs = -1.0f;
+    rig.engine.guardMeasuring = true;
+    rig.quiet (1);
+    EXPECT_EQ (rig.engine.guardResultMs.load (), -1.0f) << "no hit yet: nothing to time out";
+    EXPECT_TRUE (rig.engine.guardMeasuring.load ());
+    rig.hit (0.3f, kick);
+    rig.quiet (11);
+    rig.hit (0.3f, kick);
+    EXPECT_GT (rig.engine.guardResultMs.load (), 0.0f) << "two hits about 20 frames apart";
+}
