@@ -296,7 +296,7 @@ void VoiceEngine::runRoutes (const PitchTracker::Frame& f)
             sendRoute (r.target.load (), s.value, s.lastSent, noiseRoute);
     }
 
-    const float low = rangeLowNote.load (), high = rangeHighNote.load ();
+    const float low = voiceRangeLow.load (), high = voiceRangeHigh.load ();
     const float heard = (float) trackedPitch + (float) transpose ();
     computeRoute (pitchRoute, state[pitchRoute].value,
                   juce::jlimit (0.0f, 1.0f, (heard - low) / std::max (high - low, 1.0f)), true);
@@ -398,7 +398,8 @@ int VoiceEngine::snapToScale (double x) noexcept
     if (hysteresisNote > -1000)
     {
         const int pitchClass = ((hysteresisNote - tuneScaleRoot.load ()) % 12 + 12) % 12;
-        const bool inScale = mask == 0 || (mask & (1 << pitchClass)) != 0;
+        // No scale (mask 0) holds no note: the target is then the plain rounding.
+        const bool inScale = mask != 0 && (mask & (1 << pitchClass)) != 0;
         if (inScale && std::abs (x - hysteresisNote) < std::abs (x - winner) + 0.15)
             result = hysteresisNote;
     }
@@ -525,8 +526,8 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
              f.pitchNote > high && ! observedHigh.compare_exchange_weak (high, f.pitchNote);)
         {
         }
-        const bool above = f.pitchNote > rangeHighNote.load () + 0.5f;
-        const bool below = f.pitchNote < rangeLowNote.load () - 0.5f;
+        const bool above = f.pitchNote > voiceRangeHigh.load () + 0.5f;
+        const bool below = f.pitchNote < voiceRangeLow.load () - 0.5f;
         if (above || below)
         {
             if (++outOfRangeRun > 3)
@@ -720,7 +721,7 @@ void VoiceEngine::onsetBranch (const PitchTracker::Frame& f, bool voiced)
     levelFollower = f.rms;
     inDip = false;
 
-    const double lo = rangeLowNote.load () - 0.5, hi = rangeHighNote.load () + 0.5;
+    const double lo = voiceRangeLow.load () - 0.5, hi = voiceRangeHigh.load () + 0.5;
     if (p > hi || p < lo)
     {
         const double step = p > hi ? -12.0 : 12.0;

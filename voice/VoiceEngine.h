@@ -81,7 +81,7 @@ public:
     std::atomic<double> renoteStepBeats{0.0};
     std::atomic<int> velSource{0}; // 0 level, 1 attack speed, 2 both
     std::atomic<bool> renoteLegato{true};
-    std::atomic<float> rangeLowNote{36.0f}, rangeHighNote{84.0f};
+    std::atomic<float> voiceRangeLow{36.0f}, voiceRangeHigh{84.0f};
     std::atomic<double> hostTempo{120.0}, hostBeat{0.0};
     std::atomic<bool> hostBeatValid{false};
     std::atomic<bool> notesMuted{false}, expressionMuted{false}, triggersMuted{false};

@@ -97,7 +97,7 @@ void VoicePanelPainter::paintPitchRoll (juce::Graphics& g, juce::Rectangle<int> 
     }
 
     const float shift = (float) (12 * engine.octaveShift.load () + engine.semitoneShift.load ());
-    const float lo = engine.rangeLowNote.load () + shift, hi = engine.rangeHighNote.load () + shift;
+    const float lo = engine.voiceRangeLow.load () + shift, hi = engine.voiceRangeHigh.load () + shift;
     const float yHi = y + h - (hi + 0.5f - bottom) / span * h, yLo = y + h - (lo - 0.5f - bottom) / span * h;
     g.setColour (juce::Colour (0x50250a10));
     if (yHi > y)

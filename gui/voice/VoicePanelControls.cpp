@@ -418,7 +418,7 @@ void VoicePanelControls::buildTuneControls ()
 
     const auto noteText = [] (double v) { return noteName ((int) std::lround (v)); };
     panel.configureKnob (
-        lowKnob, 24.0, 96.0, 1.0, engine.rangeLowNote.load (), {},
+        lowKnob, 24.0, 96.0, 1.0, engine.voiceRangeLow.load (), {},
         "Bottom of the range the tracker trusts. Set by calibration, a profile, or a dropped file - or "
         "drag it yourself. Notes an octave outside get folded back in as octave errors.");
     lowKnob.textFromValueFunction = noteText;
@@ -426,13 +426,13 @@ void VoicePanelControls::buildTuneControls ()
     lowKnob.onValueChange = [this, &engine]
     {
         const float v = (float) lowKnob.getValue ();
-        const float limited = limitLowNote (v, engine.rangeHighNote.load ());
+        const float limited = limitLowNote (v, engine.voiceRangeHigh.load ());
         if (limited < v)
             lowKnob.setValue (limited, quiet);
-        engine.rangeLowNote = limited;
+        engine.voiceRangeLow = limited;
         panel.host.voiceOptions ().rangeLowCopy = limited;
     };
-    panel.configureKnob (highKnob, 24.0, 96.0, 1.0, engine.rangeHighNote.load (), {},
+    panel.configureKnob (highKnob, 24.0, 96.0, 1.0, engine.voiceRangeHigh.load (), {},
                          "Top of the trusted range. The pitch lane dims outside it and flags RANGE when you sing past "
                          "either end.");
     highKnob.textFromValueFunction = noteText;
@@ -440,10 +440,10 @@ void VoicePanelControls::buildTuneControls ()
     highKnob.onValueChange = [this, &engine]
     {
         const float v = (float) highKnob.getValue ();
-        const float limited = limitHighNote (v, engine.rangeLowNote.load ());
+        const float limited = limitHighNote (v, engine.voiceRangeLow.load ());
         if (limited > v)
             highKnob.setValue (limited, quiet);
-        engine.rangeHighNote = limited;
+        engine.voiceRangeHigh = limited;
         panel.host.voiceOptions ().rangeHighCopy = limited;
     };
 

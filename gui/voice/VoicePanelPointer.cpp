@@ -592,8 +592,8 @@ void VoicePanelFileInput::setRangeFromFile (const std::vector<PitchTracker::Fram
     if (! rangeFromPitches (std::move (pitches), lo, hi))
         return;
     auto& engine = panel.host.voiceEngine ();
-    engine.rangeLowNote = lo;
-    engine.rangeHighNote = hi;
+    engine.voiceRangeLow = lo;
+    engine.voiceRangeHigh = hi;
     panel.host.setProfileRange (lo, hi);
     panel.host.showNotice ("Range set from file", noteName ((int) lo) + " to " + noteName ((int) hi)
                                                       + ", with margin. The RANGE knobs on TUNE adjust it.");

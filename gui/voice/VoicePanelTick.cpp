@@ -74,10 +74,10 @@ void VoiceSettingsComponent::tick ()
     readings.tickBusFlags (status);
     if (! controls.lowKnob.isMouseButtonDown () && ! controls.highKnob.isMouseButtonDown ())
     {
-        if (std::abs (controls.lowKnob.getValue () - engine.rangeLowNote.load ()) > 0.01)
-            controls.lowKnob.setValue (engine.rangeLowNote.load (), juce::dontSendNotification);
-        if (std::abs (controls.highKnob.getValue () - engine.rangeHighNote.load ()) > 0.01)
-            controls.highKnob.setValue (engine.rangeHighNote.load (), juce::dontSendNotification);
+        if (std::abs (controls.lowKnob.getValue () - engine.voiceRangeLow.load ()) > 0.01)
+            controls.lowKnob.setValue (engine.voiceRangeLow.load (), juce::dontSendNotification);
+        if (std::abs (controls.highKnob.getValue () - engine.voiceRangeHigh.load ()) > 0.01)
+            controls.highKnob.setValue (engine.voiceRangeHigh.load (), juce::dontSendNotification);
     }
     routing.checkRouteConflicts ();
     readings.tickMeter ();

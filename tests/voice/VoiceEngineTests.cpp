@@ -269,3 +269,17 @@ TEST (VoiceEngine, NothingIsSentWithoutAnOutputAndFramesAllocateNothing)
     EXPECT_EQ (scope.count (), 0u);
     EXPECT_GT (count, 10);
 }
+
+// With no scale (mask 0) the retune target is the rounded pitch: the hysteresis note is never
+// "still in the scale", so it cannot hold a note the rounding has left.
+TEST (VoiceEngine, WithoutAScaleTheRetuneTargetIsTheRoundedPitch)
+{
+    Rig rig;
+    rig.engine.tuneScaleMask = 0;
+    rig.framesToNote (sung (60.0f));
+    ASSERT_GT (rig.noteOns (), 0);
+    rig.feed (sung (60.0f), 5);
+    ASSERT_EQ (rig.engine.displayScaleNote.load (), 60);
+    rig.feed (sung (60.52f), 3);
+    EXPECT_EQ (rig.engine.displayScaleNote.load (), 61) << "60.52 rounds to 61";
+}

@@ -154,7 +154,7 @@ VoiceRouteValueFn makeVoiceRouteValueFn (const VoiceEngine& engine, int route, d
             case VoiceEngine::pitchRoute:
                 if (v.pitch > 20.0f)
                 {
-                    const float low = engine.rangeLowNote.load (), high = engine.rangeHighNote.load ();
+                    const float low = engine.voiceRangeLow.load (), high = engine.voiceRangeHigh.load ();
                     s1 = clamp01 (((float) engine.transpose () + v.pitch - low) / std::max (high - low, 1.0f));
                 }
                 x = s1;

@@ -193,8 +193,8 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
     c.brightnessLow = r.mapLowBrightness, c.brightnessHigh = r.mapHighBrightness;
 
     const bool range = profile.pitchHiNote > profile.pitchLoNote + 1.0f;
-    engine.rangeLowNote.store (range ? profile.pitchLoNote : 36.0f);
-    engine.rangeHighNote.store (range ? profile.pitchHiNote : 84.0f);
+    engine.voiceRangeLow.store (range ? profile.pitchLoNote : 36.0f);
+    engine.voiceRangeHigh.store (range ? profile.pitchHiNote : 84.0f);
 
     // The vowel map moves only with all five vowels: positions measured against default bounds
     // would pull a few targets away from the others.

@@ -233,7 +233,7 @@ TEST (VoicePresets, TheKeptProfileNamesAListedProfileWhichWinsAndIsApplied)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.getParts ().getVoiceEngine ().rangeLowNote.load (), 45.0f) << "the named file wins";
+        EXPECT_EQ (processor.getParts ().getVoiceEngine ().voiceRangeLow.load (), 45.0f) << "the named file wins";
         EXPECT_TRUE (editor.loadVoiceProfile ("Editor Alto"));
         EXPECT_FALSE (editor.loadVoiceProfile ("../Voice Presets/VoiceProfile"));
     }

@@ -149,8 +149,8 @@ TEST (PitchRollView, HeldNotesAndTheRangeBandDraw)
 {
     View v;
     v.host.engine.bendPolicy = 1;
-    v.host.engine.rangeLowNote = 58.0f;
-    v.host.engine.rangeHighNote = 62.0f;
+    v.host.engine.voiceRangeLow = 58.0f;
+    v.host.engine.voiceRangeHigh = 62.0f;
     v.fillTrace (60.0f, 60);
     float centre = 60.0f;
     const auto image = rollImage (v, 300, 120, 12.0f, centre, true);

@@ -216,8 +216,8 @@ TEST (GuidedSetupPanel, PitchTakesFromTheEngineSetTheTrustedRange)
     EXPECT_EQ (p.setup ().pickedNote[0], 45);
     EXPECT_TRUE (p->guide.recordStepButtons[1].isVisible ());
     p.recordPitch (1, 59.8f);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeLowNote.load (), 42.0f);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeHighNote.load (), 65.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeLow.load (), 42.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeHigh.load (), 65.0f);
     EXPECT_EQ (p.host.notices.back ().second,
                "Notes outside F#3 to F5 are now treated as octave errors rather than notes.");
     EXPECT_EQ (p.setup ().setupGroup, GuidedSetup::vowels) << "the next open group, cyclically";

@@ -236,8 +236,8 @@ TEST (VoiceSettingsPanel, TuneControls)
     Panel p (
         [] (FakeVoicePanelHost& h)
         {
-            h.engine.rangeLowNote = 60.0f;
-            h.engine.rangeHighNote = 82.0f;
+            h.engine.voiceRangeLow = 60.0f;
+            h.engine.voiceRangeHigh = 82.0f;
         });
     p->controls.keyBox.setSelectedId (3, juce::sendNotificationSync);
     p->controls.scaleBox.setSelectedId (1, juce::sendNotificationSync);
@@ -249,10 +249,10 @@ TEST (VoiceSettingsPanel, TuneControls)
     EXPECT_EQ (p.host.root, 2);
 
     p->controls.lowKnob.setValue (80.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeLowNote.load (), 79.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeLow.load (), 79.0f);
     EXPECT_DOUBLE_EQ (p->controls.lowKnob.getValue (), 79.0);
     p->controls.highKnob.setValue (70.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeHighNote.load (), 82.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeHigh.load (), 82.0f);
     EXPECT_EQ (p->controls.lowKnob.getTextFromValue (60.0), "C5");
 
     p->controls.tunePresetBox.setSelectedId (3, juce::sendNotificationSync);
@@ -835,7 +835,7 @@ TEST (VoiceSettingsPanel, FileRangeFromTheAnalysedFrames)
         frames[(size_t) i].clarity = 0.9f;
     }
     p->setRangeFromFile (&frames, 0);
-    EXPECT_NEAR (p.host.engine.rangeHighNote.load (), 70.9f, 1e-4);
+    EXPECT_NEAR (p.host.engine.voiceRangeHigh.load (), 70.9f, 1e-4);
     EXPECT_EQ (p.host.notices.back ().first, "Range set from file");
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("E4 to A#5, with margin."));
     EXPECT_NEAR (p.host.profileHigh, 70.9f, 1e-4);

@@ -69,7 +69,7 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     EXPECT_EQ (p.host.profile.name, "Deep male (bass)");
     EXPECT_EQ (p.host.profile.pitchLoNote, 33.0f);
     EXPECT_EQ (p.host.profile.vowels[2].f1, 670.0f);
-    EXPECT_EQ (p.host.engine.rangeHighNote.load (), 64.0f);
+    EXPECT_EQ (p.host.engine.voiceRangeHigh.load (), 64.0f);
     EXPECT_TRUE (p.host.root.getChildFile ("Voice Presets/VoiceProfile.xml").existsAsFile ());
     EXPECT_EQ (p->calib.profileNameField.getText (), "Deep male (bass)");
 

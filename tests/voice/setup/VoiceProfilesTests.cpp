@@ -64,8 +64,8 @@ TEST (VoiceProfiles, AFactoryVoiceSetsItsRangesMapAndPitchButNoTemplatesOrLevels
     EXPECT_EQ (c.f2PriorHighHz, 2290.0f);
     EXPECT_EQ (c.brightnessLow, 0.0f);
     EXPECT_EQ (c.brightnessHigh, 1.0f);
-    EXPECT_EQ (engine.rangeLowNote.load (), 38.0f);
-    EXPECT_EQ (engine.rangeHighNote.load (), 72.0f);
+    EXPECT_EQ (engine.voiceRangeLow.load (), 38.0f);
+    EXPECT_EQ (engine.voiceRangeHigh.load (), 72.0f);
     EXPECT_EQ (recorder.tracker.getActiveSlot (), -1);
     EXPECT_EQ (engine.gateOn.load (), 0.2f) << "no chain: gates stay";
     EXPECT_EQ (recorder.conditioning.inputGainDb.load (), 4.0f);
@@ -182,8 +182,8 @@ TEST (VoiceProfiles, EveryBuiltInVoiceBringsItsRangeAndItsEndsReadNoWrongPitch)
         InputRecorder recorder;
         VoiceEngine engine;
         applyVoiceProfile (profile, recorder, engine);
-        EXPECT_EQ (engine.rangeLowNote.load (), c.low) << c.name;
-        EXPECT_EQ (engine.rangeHighNote.load (), c.high) << c.name;
+        EXPECT_EQ (engine.voiceRangeLow.load (), c.low) << c.name;
+        EXPECT_EQ (engine.voiceRangeHigh.load (), c.high) << c.name;
         for (const float note : {c.low, c.high})
         {
             const auto tone = toneAt (note, 48000.0, 24000);
@@ -239,8 +239,8 @@ TEST (VoiceProfiles, ApplyingFollowsTheEdgeCases)
         {"pitch 60..61 gives 36..84", [] (VoiceProfile& p, InputRecorder&) { p.pitchLoNote = 60, p.pitchHiNote = 61; },
          [] (const InputRecorder&, const VoiceEngine& e)
          {
-             EXPECT_EQ (e.rangeLowNote.load (), 36.0f);
-             EXPECT_EQ (e.rangeHighNote.load (), 84.0f);
+             EXPECT_EQ (e.voiceRangeLow.load (), 36.0f);
+             EXPECT_EQ (e.voiceRangeHigh.load (), 84.0f);
          }},
         {"a measured chain with a -100 dB gate",
          [] (VoiceProfile& p, InputRecorder&)
@@ -349,7 +349,7 @@ TEST (VoiceProfiles, TheStoreLoadsSavesDeletesAndKeepsTheCurrentProfile)
     EXPECT_EQ (current.name, "Adult male");
     EXPECT_TRUE (store.load ("Mine Now"));
     EXPECT_EQ (current.name, "Mine Now");
-    EXPECT_EQ (engine.rangeLowNote.load (), 33.0f) << "the deep voice's range applied";
+    EXPECT_EQ (engine.voiceRangeLow.load (), 33.0f) << "the deep voice's range applied";
     // A profile file without a name takes the name asked for.
     f.profiles.getChildFile ("Plain.qvc").replaceWithText ("<VoiceProfile pitchLoNote=\"40\" pitchHiNote=\"70\"/>");
     EXPECT_TRUE (store.load ("Plain"));
@@ -391,18 +391,18 @@ TEST (VoiceProfiles, StartUpOpensOnlyAListedProfileByTheKeptName)
         VoiceProfile current;
         VoiceProfileStore store (current, recorder, engine, f.profiles, f.presets.getChildFile ("VoiceProfile.xml"));
         store.loadStartup ();
-        EXPECT_EQ (engine.rangeLowNote.load (), c.expectedLow);
+        EXPECT_EQ (engine.voiceRangeLow.load (), c.expectedLow);
     }
     // Missing or broken: nothing applied.
     Folders f;
     f.presets.getChildFile ("VoiceProfile.xml").replaceWithText ("<VoiceProfile pitchLoNote=");
     InputRecorder recorder;
     VoiceEngine engine;
-    engine.rangeLowNote = 41.0f;
+    engine.voiceRangeLow = 41.0f;
     VoiceProfile current;
     VoiceProfileStore store (current, recorder, engine, f.profiles, f.presets.getChildFile ("VoiceProfile.xml"));
     store.loadStartup ();
-    EXPECT_EQ (engine.rangeLowNote.load (), 41.0f);
+    EXPECT_EQ (engine.voiceRangeLow.load (), 41.0f);
 }
 
 TEST (VoiceProfiles, QuickSuccessiveCalibrationsNeverTearTheTemplatesBeingMatched)
