@@ -126,7 +126,7 @@ float VoiceEngine::levelNorm (float x) const noexcept
     if (x < 0.00001f)
         return 0.0f;
     const float db = std::max (20.0f * std::log10 (x), -80.0f);
-    const float floorDb = rangeQuietDb.load (), ceilDb = rangeFullDb.load ();
+    const float floorDb = levelFloorDb.load (), ceilDb = levelCeilDb.load ();
     return juce::jlimit (0.0f, 1.0f, (db - floorDb) / std::max (ceilDb - floorDb, 1.0f));
 }
 
@@ -141,7 +141,7 @@ float VoiceEngine::noiseLevel (float rms) const noexcept
     if (rms <= 0.0f)
         return 0.0f;
     const float db = std::max (20.0f * std::log10 (rms), -80.0f);
-    return juce::jlimit (0.0f, 1.0f, (db - rangeQuietDb.load ()) / (noiseMode.load () != 0 ? 18.0f : 4.0f));
+    return juce::jlimit (0.0f, 1.0f, (db - levelFloorDb.load ()) / (noiseMode.load () != 0 ? 18.0f : 4.0f));
 }
 
 void VoiceEngine::snapVowel (float& jawValue, float& tongueValue) const noexcept

@@ -90,7 +90,7 @@ public:
     /** While set (the message thread, during standalone playback without preview or take), each
         frame releases the sounding voice note and the engine sends no new note, hit or controller. */
     std::atomic<bool> holdSilent{false};
-    std::atomic<float> rangeQuietDb{-34.0f}, rangeFullDb{-8.0f};
+    std::atomic<float> levelFloorDb{-34.0f}, levelCeilDb{-8.0f};
 
     /** The routes in their fixed order; loud's target -1 is channel pressure. */
     enum Route

@@ -119,9 +119,9 @@ void VoicePanelControls::buildInputControls ()
     panel.configureKnob (gateOffKnob, -72.0, -6.0, 0.5, gateKnobDb (engine.gateOff.load ()), " dB", {});
     gateOffKnob.onValueChange = [this, &engine] { engine.gateOff = gateFromDb ((float) gateOffKnob.getValue ()); };
 
-    panel.configureKnob (quietKnob, -72.0, -6.0, 0.5, engine.rangeQuietDb.load (), " dB", {});
+    panel.configureKnob (quietKnob, -72.0, -6.0, 0.5, engine.levelFloorDb.load (), " dB", {});
     quietKnob.onValueChange = [this] { panel.setQuietLevel (quietKnob.getValue ()); };
-    panel.configureKnob (fullKnob, -30.0, 0.0, 1.0, engine.rangeFullDb.load (), " dB", {});
+    panel.configureKnob (fullKnob, -30.0, 0.0, 1.0, engine.levelCeilDb.load (), " dB", {});
     fullKnob.onValueChange = [this] { setFullLevel (fullKnob.getValue ()); };
     panel.configureKnob (averagingKnob, 3.0, 21.0, 1.0, recorder.trackerLevelWindowMs.load (), " ms", {});
     averagingKnob.onValueChange = [this, &recorder] { recorder.setLevelWindowMs ((float) averagingKnob.getValue ()); };
@@ -194,10 +194,10 @@ void VoicePanelControls::onGateOnChanged ()
 void VoiceSettingsComponent::setQuietLevel (double db)
 {
     auto& engine = host.voiceEngine ();
-    float quietDb = engine.rangeQuietDb.load (), fullDb = engine.rangeFullDb.load ();
+    float quietDb = engine.levelFloorDb.load (), fullDb = engine.levelCeilDb.load ();
     moveQuietLevel ((float) db, quietDb, fullDb);
-    engine.rangeFullDb = fullDb;
-    engine.rangeQuietDb = quietDb;
+    engine.levelCeilDb = fullDb;
+    engine.levelFloorDb = quietDb;
     controls.fullKnob.setValue (fullDb, quiet);
     controls.quietKnob.setValue (quietDb, quiet);
     repaint (layout.levelBar.expanded (2));
@@ -207,12 +207,12 @@ void VoicePanelControls::setFullLevel (double db)
 {
     auto& engine = panel.host.voiceEngine ();
     const float f = (float) db;
-    float quietDb = engine.rangeQuietDb.load ();
+    float quietDb = engine.levelFloorDb.load ();
     if (f < quietDb + 6.0f)
         quietDb = std::max (f - 6.0f, -72.0f);
     const float fullDb = std::max (quietDb + 6.0f, f);
-    engine.rangeQuietDb = quietDb;
-    engine.rangeFullDb = fullDb;
+    engine.levelFloorDb = quietDb;
+    engine.levelCeilDb = fullDb;
     quietKnob.setValue (quietDb, quiet);
     fullKnob.setValue (fullDb, quiet);
     panel.repaint (panel.layout.levelBar.expanded (2));

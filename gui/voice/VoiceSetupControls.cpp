@@ -143,8 +143,8 @@ void VoicePanelCalib::refreshLevelControlsFromProfile ()
         profileNameField.setText (setup->currentVoiceProfile ().name, false);
     panel.controls.gateOnKnob.setValue (levelToDb (engine.gateOn.load ()), quietly);
     panel.controls.gateOffKnob.setValue (levelToDb (engine.gateOff.load ()), quietly);
-    panel.controls.quietKnob.setValue (engine.rangeQuietDb.load (), quietly);
-    panel.controls.fullKnob.setValue (engine.rangeFullDb.load (), quietly);
+    panel.controls.quietKnob.setValue (engine.levelFloorDb.load (), quietly);
+    panel.controls.fullKnob.setValue (engine.levelCeilDb.load (), quietly);
     panel.controls.gainKnob.setValue (panel.host.inputRecorder ().conditioning.inputGainDb.load (), quietly);
 }
 

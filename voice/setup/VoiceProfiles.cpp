@@ -242,8 +242,8 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
     {
         engine.gateOn.store (dbToLinearGate (profile.gateOnDb));
         engine.gateOff.store (dbToLinearGate (profile.gateOffDb));
-        engine.rangeQuietDb.store (profile.loudFloorDb);
-        engine.rangeFullDb.store (0.0f);
+        engine.levelFloorDb.store (profile.loudFloorDb);
+        engine.levelCeilDb.store (0.0f);
         if (profile.inputGainDb < 900.0f && ! recorder.conditioning.autoGain.load ())
             recorder.conditioning.inputGainDb.store (profile.inputGainDb);
     }

@@ -194,7 +194,7 @@ TEST (GuidedSetupPanel, VolumeTakesSetTheEngineGatesAndKeepTheProfile)
     auto& engine = p.host.engine;
     EXPECT_NEAR (engine.gateOn.load (), std::pow (10.0f, -48.0f / 20.0f), 1e-5f);
     EXPECT_NEAR (engine.gateOff.load (), std::pow (10.0f, -54.0f / 20.0f), 1e-5f);
-    EXPECT_NEAR (engine.rangeQuietDb.load (), -43.0f, 0.01f);
+    EXPECT_NEAR (engine.levelFloorDb.load (), -43.0f, 0.01f);
     EXPECT_NEAR (p->controls.gateOnKnob.getValue (), -48.0, 0.51);
     EXPECT_EQ (p.setup ().setupGroup, GuidedSetup::pitch);
     ASSERT_FALSE (p.host.notices.empty ());

@@ -201,12 +201,12 @@ TEST (VoiceSettingsPanel, InputControls)
     // Loudness Range: FULL at -10, QUIET moved to -8 lifts FULL to -2.
     p->controls.fullKnob.setValue (-10.0, juce::sendNotificationSync);
     p->controls.quietKnob.setValue (-8.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -2.0f);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -8.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -2.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.levelFloorDb.load (), -8.0f);
     p->controls.quietKnob.setValue (-40.0, juce::sendNotificationSync);
     p->controls.setFullLevel (-38.0);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -44.0f);
-    EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -38.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.levelFloorDb.load (), -44.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -38.0f);
 }
 
 TEST (VoiceSettingsPanel, TrackControls)

@@ -252,8 +252,8 @@ TEST (VoiceProfiles, ApplyingFollowsTheEdgeCases)
          {
              EXPECT_EQ (e.gateOn.load (), 0.0f);
              EXPECT_NEAR (e.gateOff.load (), 0.1f, 1e-6);
-             EXPECT_EQ (e.rangeQuietDb.load (), -40.0f);
-             EXPECT_EQ (e.rangeFullDb.load (), 0.0f);
+             EXPECT_EQ (e.levelFloorDb.load (), -40.0f);
+             EXPECT_EQ (e.levelCeilDb.load (), 0.0f);
              EXPECT_EQ (r.conditioning.inputGainDb.load (), 6.0f);
          }},
         {"gain 999 is no gain", [] (VoiceProfile& p, InputRecorder&) { p.haveChain = true, p.inputGainDb = 999.0f; },
