@@ -976,17 +976,22 @@ void RollGestures::hover (const juce::MouseEvent& e)
                                   ? juce::MouseCursor::PointingHandCursor
                                   : juce::MouseCursor::NormalCursor);
     }
-    if (peers.pointEditing.isSetPitchOpen ())
+    // Beside the Set Pitch panel the notice, the held cursor and the REC chips still answer.
+    const bool setPitch = peers.pointEditing.isSetPitchOpen ();
+    const auto hoverSetPitch = [&]
     {
         const auto& r = peers.pointEditing.rects;
         const bool over = r.close.contains (pos) || r.apply.contains (pos) || r.cancel.contains (pos)
                           || r.noteToggle.contains (pos) || r.frequencyToggle.contains (pos);
         setCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         ctx.surface.repaint ();
+    };
+    if (calls.overlayTakesHover (pos))
+    {
+        if (setPitch)
+            hoverSetPitch ();
         return;
     }
-    if (calls.overlayTakesHover (pos))
-        return;
     if (continueHoldEraseHover (pos))
         return;
     if (const auto close = ctx.painted.noticeClose; view.notice.visible && close.contains (pos))
@@ -1018,6 +1023,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
         return;
     }
     contextHint = {};
+    if (setPitch)
+        return hoverSetPitch ();
     if (tools.scanPanelHover (pos))
         return;
     if (repeatSpanHover (pos))
