@@ -22,6 +22,7 @@
 #include "gui/roll/RollStates.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/RollTuningSnap.h"
+#include "gui/roll/design/NoteDesignPanel.h"
 #include "gui/roll/pointer/CcLaneClicks.h"
 #include "gui/roll/pointer/GestureCalls.h"
 #include "gui/roll/pointer/GestureToolCalls.h"
@@ -948,10 +949,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     auto setCursor = [this] (const juce::MouseCursor& c) { ctx.surface.setMouseCursor (c); };
     const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
 
-    // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
+    // The Perform tool's row and tag follow the pointer.
     performHover.onBareGrid = false;
-    if (tool == 5)
-        peers.stampPalette.pointerMoved (pos);
     if (tool == 6)
         trackPerformHover (ctx, performHover, pos);
 
@@ -1027,8 +1026,16 @@ void RollGestures::hover (const juce::MouseEvent& e)
         return hoverSetPitch ();
     if (tools.scanPanelHover (pos))
         return;
+    // The Stamp's ghost and play-along chord follow the moves that the regions before the loop
+    // flag leave (the Note Design panel takes them all); the repeat span and the ruler's sound
+    // toggle, tested early, come after it.
+    const auto stampFollows = [&]
+    {
+        if (tool == 5 && ! peers.noteDesignPanel.open)
+            peers.stampPalette.hoverMoved (pos);
+    };
     if (repeatSpanHover (pos))
-        return;
+        return stampFollows ();
 
     if (const auto& pill = view.lanePanel.layout.toggle; ! pill.isEmpty () && pill.contains (pos))
     {
@@ -1058,6 +1065,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     const auto& edges = tools.edgeControls ();
     if (const auto& sound = edges.rulerSound; ! sound.isEmpty () && sound.contains (pos))
     {
+        stampFollows ();
         contextHint = juce::String ("Hear the ruler: ") + (AppSettings::instance ().rulerSound ? "ON" : "OFF")
                       + "  |  Click: toggle  |  Drag the ruler to hear what's under it  |  Alt+Right-drag the grid: "
                         "hear any moment";
@@ -1066,7 +1074,10 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (hoverHeaderButtons (pos) || hoverLoopFlag (pos))
+    if (hoverHeaderButtons (pos))
+        return;
+    stampFollows ();
+    if (hoverLoopFlag (pos))
         return;
     // The warp hint beside the selection box starts Free Transform; its close box dismisses it.
     if (ctx.painted.warpHintRect.contains (pos))
