@@ -326,6 +326,24 @@ const char* const quickActionHints[] = {
     "Extensions  |  Click: your starred extensions and the Extension Library"};
 const char* const gearTargetNames[] = {"Ramp", "LFO", "Strum", "Join", "Chop", "Detune", "Arp", "Quantize"};
 constexpr double foldDelayMs = 150.0;
+
+// Away from the flip pair: the first move starts its fold, a later one past the delay ends it.
+// True when the bar wants a repaint.
+bool foldFlipPair (QuickBarState& q, double now)
+{
+    if (q.flipPairOpen && ! q.flipPairClosePending)
+    {
+        q.flipPairClosePending = true;
+        q.flipPairPendingSince = now;
+        return true;
+    }
+    if (q.flipPairOpen && now - q.flipPairPendingSince > foldDelayMs)
+    {
+        q.flipPairOpen = q.flipPairClosePending = false;
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 bool RollGestures::hoverQuickBar (juce::Point<float> p)
@@ -402,17 +420,8 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
                     + selectFirst;
         return pointing ();
     }
-    if (q.flipPairOpen && ! q.flipPairClosePending)
-    {
-        q.flipPairClosePending = true;
-        q.flipPairPendingSince = now;
+    if (foldFlipPair (q, now))
         repaintBar ();
-    }
-    else if (q.flipPairOpen && now - q.flipPairPendingSince > foldDelayMs)
-    {
-        q.flipPairOpen = q.flipPairClosePending = false;
-        repaintBar ();
-    }
 
     if (! onCorner && painted.gearFlyoutRect.contains (p))
     {
@@ -920,6 +929,9 @@ bool RollGestures::hoverHeaderButtons (juce::Point<float> pos)
 void RollGestures::quickBarLetGo ()
 {
     auto& q = ctx.view.quickBar;
+    // A pair unfolded beside the overlay folds while the pointer rests over it.
+    if (foldFlipPair (q, peers.tick.clockMs ()))
+        ctx.surface.repaint (peers.painter.quickActionBar.quickBarRepaintBounds ());
     if (q.hoveredButton < 0 && ! q.chevronHovered)
         return;
     q.hoveredButton = -1;

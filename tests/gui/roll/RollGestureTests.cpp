@@ -3132,3 +3132,23 @@ TEST_F (HoverFixture, BesideTheSetPitchPanelTheNoticesCloseBoxPointsAtItsClick)
     pointer.release ();
     EXPECT_FALSE (roll.notices.isVisible ()) << "the press closes the notice";
 }
+
+// The flip pair unfolded beside the open export overlay starts folding when the pointer
+// leaves it for the overlay, as it does when it leaves it for the grid.
+TEST_F (HoverFixture, TheFlipPairLeftForTheExportOverlayStartsToFold)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    roll.exportOverlay.open ();
+    paintOnce ();
+    const auto frame = roll.exportOverlay.layout ().frame;
+    const auto flip = roll.painter.painted.flipButtonRect;
+    ASSERT_FALSE (flip.isEmpty ());
+    ASSERT_FALSE (frame.contains (flip.getCentre ()));
+    moveTo (flip.getCentre ());
+    const auto& q = roll.rollView.quickBar;
+    ASSERT_TRUE (q.flipPairOpen);
+    moveTo (frame.getCentre ());
+    EXPECT_TRUE (! q.flipPairOpen || q.flipPairClosePending) << "the pair stays unfolded with no fold pending";
+    roll.exportOverlay.close ();
+}
