@@ -507,8 +507,9 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     else if (! linkHover && ! overlay && detuneTool.detuneMouseMove (e))
     {
     }
-    // An open overlay takes the hover before the navigation bar beside it, as it takes its presses.
-    else if (! linkHover && (overlay || ! navigatorMouseMove (e)))
+    // An open overlay takes the hover before the navigation bar beside it, as it takes its presses;
+    // beside the Set Pitch panel the hover ends before the bar's turn.
+    else if (! linkHover && (overlay || menus.overlays.setPitch || ! navigatorMouseMove (e)))
     {
         noteDesignPanel.hover (e.position);
         // A colour range guide away from the card drags up and down.
@@ -530,7 +531,7 @@ bool PianoRollEditor::hoverBesideOverlays (juce::Point<float> p)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (const int steps = stepsBesideOverlays (p); steps > 0)
         return gestures.hoverBesideOverlay (p, steps > 1);
-    if (overlayTakesHover (p))
+    if (overlayTakesHover (p) || menus.overlays.setPitch)
         gestures.quickBarLetGo ();
     return false;
 }

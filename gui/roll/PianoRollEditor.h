@@ -137,7 +137,7 @@ public:
     void showNoteContextMenu ();
     bool anyOverlayOpen () const noexcept;
     /** Whether an open overlay keeps the pointer at p from the roll's hover: any overlay, but the
-        MPE record settings modal only over its panel. Message thread. */
+        MPE record settings modal and the Set Pitch panel only over their own frames. Message thread. */
     bool overlayTakesHover (juce::Point<float> p) const noexcept;
     /** A move beside the open overlays that come late in the hover: the quick bar (and beside
         preferences or camera settings the header) answers it; true when one took it. Under an

@@ -262,11 +262,14 @@ bool PianoRollEditor::anyOverlayOpen () const noexcept
 bool PianoRollEditor::overlayTakesHover (juce::Point<float> p) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // Beside the record modal's panel the roll hovers as if it were closed.
-    const auto& frame = settingsModals.record.frame;
-    if (panels.mpeRecordModalOpen && ! menus.anyOverlayOpenButTheRecordModal ())
-        return frame.isEmpty () || frame.contains (p);
-    return menus.anyOverlayOpen ();
+    // Beside the record modal's panel and the Set Pitch panel the roll hovers on (a frame not
+    // painted yet covers everything).
+    if (menus.anyOverlayCoveringTheRoll ())
+        return true;
+    const auto covers = [p] (bool open, juce::Rectangle<float> frame)
+    { return open && (frame.isEmpty () || frame.contains (p)); };
+    return covers (panels.mpeRecordModalOpen, settingsModals.record.frame)
+           || covers (menus.overlays.setPitch, menus.frames.setPitch);
 }
 
 bool PianoRollEditor::hasOpenOverlay () const

@@ -207,7 +207,7 @@ private:
     {
     public:
         explicit KeySeams (PianoRollEditor& r) noexcept : roll (r) {}
-        bool anyOverlayOpen () const noexcept override;
+        bool overlayStopsHoldErase () const noexcept override;
         bool isExpressionPanelVisible () const override;
         void cancelExpressionPanel () override;
         void closeHexColourEntry (bool apply) override;

@@ -13,8 +13,9 @@ class RollKeyPanelCalls
 public:
     virtual ~RollKeyPanelCalls () = default;
 
-    /** An in-canvas panel or modal is open (hold-to-erase does not start then). */
-    virtual bool anyOverlayOpen () const noexcept = 0;
+    /** An in-canvas panel or modal is open that stops hold-to-erase: any but the Set Pitch panel,
+        beside which the eraser works on. */
+    virtual bool overlayStopsHoldErase () const noexcept = 0;
     virtual bool isExpressionPanelVisible () const = 0;
     virtual void cancelExpressionPanel () = 0;
     virtual void closeHexColourEntry (bool apply) = 0;

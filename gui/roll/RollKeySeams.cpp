@@ -5,9 +5,10 @@
 namespace quirkstave
 {
 
-bool RollControllers::KeySeams::anyOverlayOpen () const noexcept
+bool RollControllers::KeySeams::overlayStopsHoldErase () const noexcept
 {
-    return roll.anyOverlayOpen ();
+    // Set Pitch leaves out the targets that are gone when it applies.
+    return roll.panels.mpeRecordModalOpen || roll.menus.anyOverlayCoveringTheRoll ();
 }
 
 bool RollControllers::KeySeams::isExpressionPanelVisible () const

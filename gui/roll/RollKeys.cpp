@@ -921,7 +921,7 @@ bool RollKeys::isInNoteArea (juce::Point<float> p) const
 
 void RollKeys::startHoldErase (int keyCode)
 {
-    if (panelCalls.anyOverlayOpen () || ctx.panels.shortcutsOverlayOpen)
+    if (panelCalls.overlayStopsHoldErase () || ctx.panels.shortcutsOverlayOpen)
         return;
     holdEraseKey = keyCode;
     holdEraseActive = true;
@@ -950,7 +950,7 @@ bool RollKeys::isHeldShortcutKeyDown ()
 {
     if (! holdEraseActive)
         return false;
-    if (keyHeld && keyHeld (holdEraseKey) && ! panelCalls.anyOverlayOpen () && ! ctx.panels.shortcutsOverlayOpen)
+    if (keyHeld && keyHeld (holdEraseKey) && ! panelCalls.overlayStopsHoldErase () && ! ctx.panels.shortcutsOverlayOpen)
         return true;
     endHoldErase ();
     return false;

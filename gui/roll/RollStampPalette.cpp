@@ -300,12 +300,12 @@ void RollStampPalette::letHeldPatternGo ()
     parts.audition.releaseHeldPreview ();
 }
 
-void RollStampPalette::pointerMoved (juce::Point<float> position)
+bool RollStampPalette::moveGhosts (juce::Point<float> position)
 {
     auto& sound = parts.sound;
 
     if (sound.chordMouseX == position.x && sound.chordMouseY == position.y)
-        return;
+        return false;
 
     sound.chordMouseX = position.x;
     sound.chordMouseY = position.y;
@@ -314,7 +314,20 @@ void RollStampPalette::pointerMoved (juce::Point<float> position)
         ghosts->repaint ();
     if (position.x >= 0.0f && position.y >= 0.0f)
         moveHeldPatternGhost (position.x, position.y);
-    sound.followPointerRow (position.y);
+    return true;
+}
+
+void RollStampPalette::pointerMoved (juce::Point<float> position)
+{
+    // A drag or a press up into the header leaves the chord on its row.
+    if (moveGhosts (position) && position.y >= ctx.view.geometry.noteArea ().getY ())
+        parts.sound.followPointerRow (position.y);
+}
+
+void RollStampPalette::hoverMoved (juce::Point<float> position)
+{
+    if (moveGhosts (position))
+        parts.sound.followPointerRow (position.y);
 }
 
 void RollStampPalette::moveHeldPatternGhost (float x, float y)

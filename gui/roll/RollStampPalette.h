@@ -52,8 +52,12 @@ public:
     StampPalette* get () const noexcept { return palette.get (); }
     CustomChordEditor* editor () const noexcept { return chordEditor.get (); }
 
-    /** The pointer over the roll (or -1, -1 when it left): the Stamp's ghost and audition follow it. */
+    /** The pointer over the roll (or -1, -1 when it left): the Stamp's ghost and audition follow it
+        (the play-along's chord only to rows of the note area). Message thread. */
     void pointerMoved (juce::Point<float> position);
+    /** The hover's turn for the Stamp: the ghost follows the pointer and the play-along's chord
+        its row, clamped to the keys wherever the pointer is. Message thread. */
+    void hoverMoved (juce::Point<float> position);
     /** The pointer (hover, drag and release) puts a held pattern's ghost under it inside the note
         area: its beat snapped to the grid (through the groove while one is active) and never below
         0, whole octaves from the row, the keyboard steps dropped. Outside the note area, or with no pattern held, the
@@ -112,6 +116,8 @@ public:
     static juce::String stampAuditionKeyText (const juce::KeyPress& key);
 
 private:
+    /** Records the pointer for the ghosts; false when it has not moved. */
+    bool moveGhosts (juce::Point<float> position);
     // The frame's stages: the components take the pointer and keys, the roll paints them in
     // their place so that later stages (banners, notices, modals) lie over them.
     void paintGhosts (juce::Graphics& g);

@@ -397,7 +397,7 @@ void StampSound::followPointerRow (float mouseY)
     // arpeggio keep their own ways.
     if (! auditionArmed || chordAuditionManual || auditionByKey || auditionNotes.empty () || auditionRootNote < 0
         || ! auditionGhostIndices.empty () || ! stampArpNotes.empty () || chordBuild.ctx.host () == nullptr
-        || chordBuildTarget (chordBuild) != nullptr || mouseY < chordBuild.ctx.view.geometry.noteArea ().getY ())
+        || chordBuildTarget (chordBuild) != nullptr)
         return;
     const int row = juce::jlimit (0, 127, chordBuild.ctx.view.geometry.yToNoteNumber (mouseY));
     if (row == auditionRootNote)

@@ -45,7 +45,7 @@ public:
         note preview when it can start (a held key; stopSong lets it stop the own transport's
         song), else as plain MIDI when a preview may sound now. */
     void auditionCurrentChord (bool byKey, bool stopSong = false);
-    /** The play-along's block chord follows the pointer's row on the move: the old notes let go,
+    /** The play-along's block chord follows the pointer's row (clamped to the keys) on the move: the old notes let go,
         the chord at the new row voiced from channel 2 up (velocity 100, bass on the next channel).
         The key-held audition follows on the tick instead. Message thread. */
     void followPointerRow (float mouseY);

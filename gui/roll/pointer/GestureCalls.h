@@ -34,7 +34,7 @@ public:
     virtual bool usesTwelveToneNames () const = 0;
     virtual bool anyOverlayOpen () const noexcept = 0;
     /** Whether an open overlay keeps the pointer at p from the roll's hover: any overlay, but the
-        MPE record settings modal only over its panel. */
+        MPE record settings modal and the Set Pitch panel only over their own frames. */
     virtual bool overlayTakesHover (juce::Point<float> p) const noexcept = 0;
     /** Without additive the selections empty first; the notes the rectangle touches join. */
     virtual void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive) = 0;

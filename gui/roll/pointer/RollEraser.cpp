@@ -58,6 +58,8 @@ bool underFloatingPanel (const RollPointerContext& ctx, const GesturePeers& peer
            || (panels.linkPanelShown () && holds (peers.link.panelBounds, p))
            || (panels.helpBarOpen && holds (peers.menus.helpBarArea, p))
            || (panels.recArmPanelOpen && holds (peers.recordArm.frame, p))
+           || (peers.menus.overlays.setPitch
+               && (peers.menus.frames.setPitch.isEmpty () || holds (peers.menus.frames.setPitch, p)))
            || (peers.saveAsPattern.isOpen () && holds (peers.saveAsPattern.layout ().panel, p))
            || (peers.noteDesignPanel.open && holds (calls.noteDesignPanelBounds ().toFloat (), p))
            || (detune.armed && holds (detune.panelRect, p))

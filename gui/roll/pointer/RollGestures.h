@@ -227,8 +227,8 @@ public:
         toggle, and with header the header's steps and the help bar. True when one took the move.
         Message thread. */
     bool hoverBesideOverlay (juce::Point<float> p, bool header);
-    /** The quick bar and its toggle lose their hover (the pointer went under an overlay). Message
-        thread. */
+    /** The quick bar and its toggle lose their hover and the flip pair folds (the pointer went
+        under an overlay). Message thread. */
     void quickBarLetGo ();
     /** The hints of the header row's widgets (grid, playback, tuning, snapping, groove, scale). */
     bool hoverHeaderWidgets (juce::Point<float> p);

@@ -22,6 +22,7 @@
 #include "gui/roll/RollStates.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/RollTuningSnap.h"
+#include "gui/roll/design/NoteDesignPanel.h"
 #include "gui/roll/pointer/CcLaneClicks.h"
 #include "gui/roll/pointer/GestureCalls.h"
 #include "gui/roll/pointer/GestureToolCalls.h"
@@ -325,6 +326,24 @@ const char* const quickActionHints[] = {
     "Extensions  |  Click: your starred extensions and the Extension Library"};
 const char* const gearTargetNames[] = {"Ramp", "LFO", "Strum", "Join", "Chop", "Detune", "Arp", "Quantize"};
 constexpr double foldDelayMs = 150.0;
+
+// Away from the flip pair: the first move starts its fold, a later one past the delay ends it.
+// True when the bar wants a repaint.
+bool foldFlipPair (QuickBarState& q, double now)
+{
+    if (q.flipPairOpen && ! q.flipPairClosePending)
+    {
+        q.flipPairClosePending = true;
+        q.flipPairPendingSince = now;
+        return true;
+    }
+    if (q.flipPairOpen && now - q.flipPairPendingSince > foldDelayMs)
+    {
+        q.flipPairOpen = q.flipPairClosePending = false;
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 bool RollGestures::hoverQuickBar (juce::Point<float> p)
@@ -401,17 +420,8 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
                     + selectFirst;
         return pointing ();
     }
-    if (q.flipPairOpen && ! q.flipPairClosePending)
-    {
-        q.flipPairClosePending = true;
-        q.flipPairPendingSince = now;
+    if (foldFlipPair (q, now))
         repaintBar ();
-    }
-    else if (q.flipPairOpen && now - q.flipPairPendingSince > foldDelayMs)
-    {
-        q.flipPairOpen = q.flipPairClosePending = false;
-        repaintBar ();
-    }
 
     if (! onCorner && painted.gearFlyoutRect.contains (p))
     {
@@ -919,6 +929,9 @@ bool RollGestures::hoverHeaderButtons (juce::Point<float> pos)
 void RollGestures::quickBarLetGo ()
 {
     auto& q = ctx.view.quickBar;
+    // A pair unfolded beside the overlay folds while the pointer rests over it.
+    if (foldFlipPair (q, peers.tick.clockMs ()))
+        ctx.surface.repaint (peers.painter.quickActionBar.quickBarRepaintBounds ());
     if (q.hoveredButton < 0 && ! q.chevronHovered)
         return;
     q.hoveredButton = -1;
@@ -948,10 +961,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     auto setCursor = [this] (const juce::MouseCursor& c) { ctx.surface.setMouseCursor (c); };
     const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
 
-    // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
+    // The Perform tool's row and tag follow the pointer.
     performHover.onBareGrid = false;
-    if (tool == 5)
-        peers.stampPalette.pointerMoved (pos);
     if (tool == 6)
         trackPerformHover (ctx, performHover, pos);
 
@@ -976,17 +987,22 @@ void RollGestures::hover (const juce::MouseEvent& e)
                                   ? juce::MouseCursor::PointingHandCursor
                                   : juce::MouseCursor::NormalCursor);
     }
-    if (peers.pointEditing.isSetPitchOpen ())
+    // Beside the Set Pitch panel the notice, the held cursor and the REC chips still answer.
+    const bool setPitch = peers.pointEditing.isSetPitchOpen ();
+    const auto hoverSetPitch = [&]
     {
         const auto& r = peers.pointEditing.rects;
         const bool over = r.close.contains (pos) || r.apply.contains (pos) || r.cancel.contains (pos)
                           || r.noteToggle.contains (pos) || r.frequencyToggle.contains (pos);
         setCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         ctx.surface.repaint ();
+    };
+    if (calls.overlayTakesHover (pos))
+    {
+        if (setPitch)
+            hoverSetPitch ();
         return;
     }
-    if (calls.overlayTakesHover (pos))
-        return;
     if (continueHoldEraseHover (pos))
         return;
     if (const auto close = ctx.painted.noticeClose; view.notice.visible && close.contains (pos))
@@ -1018,10 +1034,20 @@ void RollGestures::hover (const juce::MouseEvent& e)
         return;
     }
     contextHint = {};
+    if (setPitch)
+        return hoverSetPitch ();
     if (tools.scanPanelHover (pos))
         return;
+    // The Stamp's ghost and play-along chord follow the moves that the regions before the loop
+    // flag leave (the Note Design panel takes them all); the repeat span and the ruler's sound
+    // toggle, tested early, come after it.
+    const auto stampFollows = [&]
+    {
+        if (tool == 5 && ! peers.noteDesignPanel.open)
+            peers.stampPalette.hoverMoved (pos);
+    };
     if (repeatSpanHover (pos))
-        return;
+        return stampFollows ();
 
     if (const auto& pill = view.lanePanel.layout.toggle; ! pill.isEmpty () && pill.contains (pos))
     {
@@ -1051,6 +1077,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     const auto& edges = tools.edgeControls ();
     if (const auto& sound = edges.rulerSound; ! sound.isEmpty () && sound.contains (pos))
     {
+        stampFollows ();
         contextHint = juce::String ("Hear the ruler: ") + (AppSettings::instance ().rulerSound ? "ON" : "OFF")
                       + "  |  Click: toggle  |  Drag the ruler to hear what's under it  |  Alt+Right-drag the grid: "
                         "hear any moment";
@@ -1059,7 +1086,10 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (hoverHeaderButtons (pos) || hoverLoopFlag (pos))
+    if (hoverHeaderButtons (pos))
+        return;
+    stampFollows ();
+    if (hoverLoopFlag (pos))
         return;
     // The warp hint beside the selection box starts Free Transform; its close box dismisses it.
     if (ctx.painted.warpHintRect.contains (pos))

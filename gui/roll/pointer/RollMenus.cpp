@@ -112,9 +112,14 @@ bool RollMenus::anyOverlayOpen () const noexcept
 
 bool RollMenus::anyOverlayOpenButTheRecordModal () const noexcept
 {
+    return overlays.setPitch || anyOverlayCoveringTheRoll ();
+}
+
+bool RollMenus::anyOverlayCoveringTheRoll () const noexcept
+{
     const auto& panels = ctx.panels;
     return panels.preferencesOpen || parts.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
-           || panels.tuningSnapModalOpen || overlays.setPitch || panels.playbackSettingsOpen || panels.exportModalOpen
+           || panels.tuningSnapModalOpen || panels.playbackSettingsOpen || panels.exportModalOpen
            || overlays.stretchToBpm || ctx.view.adjustTimingOpen || parts.scans.dialogOpen;
 }
 

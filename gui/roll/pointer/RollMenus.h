@@ -87,6 +87,9 @@ public:
     bool anyOverlayOpen () const noexcept;
     /** The same, leaving out the MPE record settings modal. Message thread. */
     bool anyOverlayOpenButTheRecordModal () const noexcept;
+    /** The same, leaving out the record settings modal and Set Pitch, which cover only their own
+        frames. Message thread. */
+    bool anyOverlayCoveringTheRoll () const noexcept;
     /** The note under the last press (-1 when none or when an overlay took it). */
     int hoveredNoteId = -1;
 

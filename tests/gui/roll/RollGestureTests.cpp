@@ -3103,3 +3103,52 @@ TEST_F (HoverFixture, BesideTheAdjustTimingPanelTheQuickBarStillAnswers)
     EXPECT_EQ (roll.rollView.quickBar.hoveredButton, -1);
     roll.adjustTiming.close (false);
 }
+
+// Beside the open Set Pitch panel the notice's close box still points at its click (the
+// press closes the notice whatever is open).
+TEST_F (HoverFixture, BesideTheSetPitchPanelTheNoticesCloseBoxPointsAtItsClick)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    roll.pointEditing.showSetPitchPanel ({}, {id});
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    paintOnce ();
+    const auto panel = roll.pointEditing.rects.panel;
+    ASSERT_FALSE (panel.isEmpty ());
+    roll.showNotice ("Heads up", "detail", 2.0f);
+    const juce::Point<float> close{g ().beatToX (30.0), rowCentre (40.0)};
+    ASSERT_FALSE (panel.contains (close));
+    roll.painter.painted.noticeClose = juce::Rectangle<float> (close.x - 5.0f, close.y - 5.0f, 10.0f, 10.0f);
+    moveTo (close);
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+        << "beside the panel the close box shows no hand";
+    // Past the notice the hover ends at the panel: no tool cursor on the grid beside it.
+    const juce::Point<float> grid{close.x, rowCentre (44.0)};
+    ASSERT_FALSE (panel.contains (grid));
+    moveTo (grid);
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    moveTo (close);
+    pointer.press (close);
+    pointer.release ();
+    EXPECT_FALSE (roll.notices.isVisible ()) << "the press closes the notice";
+}
+
+// The flip pair unfolded beside the open export overlay starts folding when the pointer
+// leaves it for the overlay, as it does when it leaves it for the grid.
+TEST_F (HoverFixture, TheFlipPairLeftForTheExportOverlayStartsToFold)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    roll.exportOverlay.open ();
+    paintOnce ();
+    const auto frame = roll.exportOverlay.layout ().frame;
+    const auto flip = roll.painter.painted.flipButtonRect;
+    ASSERT_FALSE (flip.isEmpty ());
+    ASSERT_FALSE (frame.contains (flip.getCentre ()));
+    moveTo (flip.getCentre ());
+    const auto& q = roll.rollView.quickBar;
+    ASSERT_TRUE (q.flipPairOpen);
+    moveTo (frame.getCentre ());
+    EXPECT_TRUE (! q.flipPairOpen || q.flipPairClosePending) << "the pair stays unfolded with no fold pending";
+    roll.exportOverlay.close ();
+}

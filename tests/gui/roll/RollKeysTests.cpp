@@ -635,6 +635,61 @@ TEST_F (KeysFixture, TheHoldEraserLeavesWhatLiesUnderAnOpenPanel)
     settings.holdEraseHover = keptHover;
 }
 
+// Beside the open Set Pitch panel the held eraser erases on; one of the panel's targets goes, and
+// the panel still sets the one left.
+TEST_F (KeysFixture, BesideTheSetPitchPanelTheHoldEraserErasesAndThePanelSetsWhatIsLeft)
+{
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = settings.holdEraseHover;
+    settings.holdEraseHover = true;
+    const auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    const auto mouse = [this] (juce::Point<float> p)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, Mods (),
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                                 time, 1, false);
+    };
+    roll.pointEditing.showSetPitchPanel ({}, {});
+    paintOnce ();
+    const auto panel = roll.menus.frames.setPitch;
+    ASSERT_FALSE (panel.isEmpty ());
+    // Under the panel's body, away from its fields and buttons.
+    const juce::Point<float> under (panel.getX () + 6.0f, panel.getBottom () - 6.0f);
+    const float besideX =
+        panel.getX () - 90.0f > area.getX () + 20.0f ? panel.getX () - 90.0f : panel.getRight () + 90.0f;
+    const juce::Point<float> beside (besideX, under.y);
+    ASSERT_TRUE (area.contains (under) && area.contains (beside));
+    const int pitch = g.yToNoteNumber (under.y);
+    const int hidden = addNote (pitch, g.xToBeat (under.x) - 0.05, 0.1);
+    const int erased = addNote (pitch, g.xToBeat (beside.x) - 0.1, 0.2);
+    const int kept = addNote (pitch, g.xToBeat (beside.x) + 4.0, 1.0);
+    roll.pointEditing.showSetPitchPanel ({}, {erased, kept});
+    paintOnce ();
+    ASSERT_EQ (roll.menus.frames.setPitch, panel);
+
+    ASSERT_TRUE (press (juce::KeyPress ('X', Mods (), 'x')));
+    roll.mouseMove (mouse (under));
+    NoteData n;
+    EXPECT_TRUE (sequence.getNote (hidden, n)) << "the note under the panel stays";
+    roll.mouseMove (mouse (beside));
+    EXPECT_FALSE (sequence.getNote (erased, n)) << "beside the panel the hover erases";
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    release ('X');
+
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    roll.pointEditing.pitchField->setText ("E5");
+    roll.pointEditing.applySetPitch ();
+    EXPECT_FALSE (roll.pointEditing.isSetPitchOpen ());
+    ASSERT_TRUE (sequence.getNote (kept, n));
+    EXPECT_NEAR (n.exactPitch (), 64.0, 1e-9) << "the target left takes the pitch";
+    EXPECT_FALSE (sequence.getNote (erased, n));
+    ASSERT_TRUE (sequence.getNote (hidden, n));
+    EXPECT_EQ (n.nn, pitch) << "only the targets move";
+    settings.holdEraseHover = keptHover;
+}
+
 TEST_F (KeysFixture, DuplicateBeforeTheStartIsRefusedWithAHint)
 {
     const int id = addNote (60, 1.0, 2.0);

@@ -1704,3 +1704,55 @@ TEST_F (StampFixture, ThePlayAlongChordMovesWithThePointersRowOnTheMove)
     ASSERT_FALSE (sound.auditionNotes.empty ());
     EXPECT_EQ (sound.auditionNotes.front (), 64) << "the chord stays on the old row until the span ends";
 }
+
+// While the play-along's block chord sounds, a move that an earlier region ends (an open
+// modal, a quick bar button) leaves the chord on its row; on the timeline strip above the grid
+// (no header widget there) the move reaches the chord, which moves to the pointer's row.
+TEST_F (StampFixture, ThePlayAlongChordFollowsOnlyTheMovesTheEarlierRegionsLeave)
+{
+    const auto& g = roll.getGeometry ();
+    const test::PointerDriver pointer (roll);
+    const auto& buttons = roll.painter.painted.quickBarButtonRects;
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Point<float> ()> at;
+        std::function<void (bool)> open;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"under the open MPE defaults modal",
+         [&] { return juce::Point<float> (g.beatToX (8.0) + 1.0f, g.noteNumberToY (64) + g.pixelsPerRow () / 2.0f); },
+         [&] (bool on) { roll.menus.overlays.mpeDefaults = on; }, false},
+        {"on a quick bar button", [&] { return buttons[2].getCentre (); }, [] (bool) {}, false},
+        {"on the timeline strip",
+         [&] {
+             return juce::Point<float> (g.beatToX (8.0) + 1.0f,
+                                        (float) (g.headerHeight - g.headerTimelineRowHeight / 2));
+         },
+         [] (bool) {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        sound.chordIntervals = {0, 4, 7};
+        sound.auditionArmed = true;
+        sound.chordMouseX = g.beatToX (8.0) + 1.0f;
+        sound.chordMouseY = g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f;
+        playAt (8.0);
+        ASSERT_TRUE (sound.auditionSounding) << c.name;
+        ASSERT_EQ (sound.auditionNotes.front (), 60) << c.name;
+        const auto at = c.at ();
+        ASSERT_EQ (g.noteArea ().contains (at), ! c.moves) << c.name;
+        const int row = juce::jlimit (0, 127, g.yToNoteNumber (at.y));
+        ASSERT_NE (row, 60) << c.name;
+        c.open (true);
+        roll.mouseMove (pointer.event (at, {}, false));
+        c.open (false);
+        ASSERT_FALSE (sound.auditionNotes.empty ()) << c.name;
+        EXPECT_EQ (sound.auditionNotes.front (), c.moves ? row : 60) << c.name;
+        EXPECT_EQ (sound.chordMouseY == at.y, c.moves) << c.name << ": the ghost's place goes with the chord";
+        sound.releaseAuditionNotes ();
+        sound.auditionArmed = false;
+        roll.rollView.isPlaying = false;
+    }
+}
