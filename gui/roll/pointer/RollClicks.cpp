@@ -279,8 +279,11 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
 
         // The edited LFO's own controls; a press in the grid that misses them ends the edit. (An LFO
-        // only dragged opens the same edit, so a press elsewhere still reaches its own control.)
-        if (inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
+        // only dragged opens the same edit, so a press elsewhere still reaches its own control.) A
+        // press off the selected LFO ends the selection and goes on.
+        const bool lfoTook = inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks);
+        parts.lfoGestures.dropSelectionOff (press.p);
+        if (lfoTook)
             return;
     }
 

@@ -65,11 +65,43 @@ const NoteData* RollLfoGestures::editedNote (int& index) const
     return note;
 }
 
+const NoteData* RollLfoGestures::selectedNote (int& index) const
+{
+    const auto [id, i] = ctx.view.lfo.selected ();
+    const auto* note = ctx.edits.findCachedNote (id);
+    index = i;
+    if (note == nullptr || index < 0 || index >= (int) note->LFO.size ())
+        return nullptr;
+    return note;
+}
+
 void RollLfoGestures::endEdit ()
 {
     auto& lfo = ctx.view.lfo;
+    // The edit was made on the LFO it selected: both end together.
+    if (lfo.selectedNoteId == lfo.activeNoteId && lfo.selectedIndex == lfo.activeIndex)
+        lfo.selectedNoteId = lfo.selectedIndex = -1;
     lfo.activeNoteId = lfo.activeIndex = -1;
     lfo.speedPanelNoteId = lfo.speedPanelIndex = -1;
+}
+
+void RollLfoGestures::dropSelectionOff (juce::Point<float> p)
+{
+    auto& lfo = ctx.view.lfo;
+    if (lfo.selectedNoteId < 0 || editOpen ())
+        return;
+    int index;
+    if (const auto* note = selectedNote (index))
+    {
+        const auto geo = geometry ();
+        const std::pair<int, int> picked{note->id, index};
+        if (hit::lfoHandleAt (ctx.view, geo, p.x, p.y) == picked
+            || hit::lfoEnvelopeAt (ctx.view, geo, p.x, p.y) == picked
+            || hit::lfoBandAt (ctx.view, geo, p.x, p.y) == picked)
+            return;
+    }
+    lfo.selectedNoteId = lfo.selectedIndex = -1;
+    ctx.surface.repaint ();
 }
 
 bool RollLfoGestures::editOpen () const
@@ -84,6 +116,11 @@ void RollLfoGestures::dropStaleEdit (bool ofChangedRoll)
     const int id = ctx.view.lfo.activeNoteId;
     if (id >= 0 && (editedNote (index) == nullptr || (ofChangedRoll && id == staleEditNoteId)))
         endEdit ();
+    auto& lfo = ctx.view.lfo;
+    if (const auto* picked = ctx.edits.findCachedNote (lfo.selectedNoteId);
+        lfo.selectedNoteId >= 0
+        && (picked == nullptr || lfo.selectedIndex < 0 || lfo.selectedIndex >= (int) picked->LFO.size ()))
+        lfo.selectedNoteId = lfo.selectedIndex = -1;
     if (ofChangedRoll)
         staleEditNoteId = -1;
 }
@@ -227,7 +264,7 @@ void RollLfoGestures::startBody (const NoteData& note, int index, juce::Point<fl
 void RollLfoGestures::toggleSpeedLock (bool endLock)
 {
     int index;
-    const auto* note = editedNote (index);
+    const auto* note = selectedNote (index);
     if (note == nullptr)
         return;
     const int before = juce::jlimit (0, 2, note->LFO[(size_t) index].sa);
@@ -993,8 +1030,8 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
         depthHandleSide = 0;
         view.draggedDepthPointIndex = view.draggedSpeedPointIndex = -1;
         view.depthPointDragPart = 0;
-        if (view.activeNoteId >= 0)
-            sequence.syncSmartLinkedNotes (view.activeNoteId);
+        if (view.selected ().first >= 0)
+            sequence.syncSmartLinkedNotes (view.selected ().first);
         ctx.edits.syncFromModel ();
     }
     else if (newLfoNoteId >= 0)
@@ -1009,6 +1046,8 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
             endEdit ();
             ctx.edits.syncFromModel ();
         }
+        else if (exists)
+            view.selectedNoteId = id, view.selectedIndex = index;
     }
     else if (body.noteId >= 0)
     {
@@ -1019,7 +1058,11 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
         NoteData note;
         if (sequence.getNote (grabbed.noteId, note) && grabbed.index < (int) note.LFO.size ())
         {
-            view.activeNoteId = grabbed.noteId, view.activeIndex = grabbed.index;
+            // A grabbed LFO is selected; a tap on its rate handle also opens its edit on the note.
+            view.selectedNoteId = grabbed.noteId, view.selectedIndex = grabbed.index;
+            const bool tapped = grabbed.mode == 2 && gestures.releaseIsClick (e.position);
+            if (tapped)
+                view.activeNoteId = grabbed.noteId, view.activeIndex = grabbed.index;
             const auto& l = note.LFO[(size_t) grabbed.index];
             if (l.DP.empty () || l.EP.empty ())
             {
@@ -1031,7 +1074,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
             }
             // A click on the rate handle opens (or closes) the speed panel; a cycles drag is
             // the LFO laid next.
-            if (grabbed.mode == 2 && gestures.releaseIsClick (e.position))
+            if (tapped)
             {
                 const bool open = view.speedPanelNoteId == note.id && view.speedPanelIndex == grabbed.index;
                 view.speedPanelNoteId = open ? -1 : note.id;
@@ -1053,7 +1096,7 @@ bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
     const auto p = e.position;
     const auto& g = ctx.view.geometry;
     int index;
-    if (const auto* found = editedNote (index); found != nullptr && ! e.mods.isAltDown ())
+    if (const auto* found = selectedNote (index); found != nullptr && ! e.mods.isAltDown ())
     {
         const NoteData note = *found;
         const auto& l = note.LFO[(size_t) index];
@@ -1111,7 +1154,8 @@ bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
     const auto& l = note->LFO[(size_t) target.second];
     const bool anchored = l.ai0 >= 0 && l.ai1 > l.ai0 && l.ai1 < (int) note->PP.size ();
     auto& view = ctx.view.lfo;
-    view.activeNoteId = note->id, view.activeIndex = target.second;
+    view.activeNoteId = view.selectedNoteId = note->id;
+    view.activeIndex = view.selectedIndex = target.second;
     lfoWindow.showLfoDialog (note->id, anchored ? l.ai0 : 0,
                              anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1), {}, target.second);
     ctx.surface.repaint ();

@@ -983,6 +983,27 @@ TEST_F (LfoGestureFixture, UnderTheOpenWindowEveryMoveOfADepthPointDragMeasuresF
     }
 }
 
+// Dragging an LFO that is not edited leaves it selected, not edited: the next press elsewhere draws.
+TEST_F (LfoGestureFixture, ADraggedLfoIsSelectedSoTheNextPressDraws)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    ASSERT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    paintOnce ();
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the drag opened an LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0)) << "the dragged LFO is the selected one";
+    const auto& g = roll.getGeometry ();
+    const auto count = sequence.getNotesCopy ().size ();
+    const juce::Point<float> empty (g.beatToX (12.0), g.pitchToY (50.0) + 4.0f);
+    pointer.press (empty);
+    pointer.release (empty);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count + 1)
+        << "the press after the drag only ended an LFO edit (active " << roll.rollView.lfo.activeNoteId << ")";
+    EXPECT_EQ (roll.rollView.lfo.selected ().first, -1) << "a press off the LFO ends its selection";
+}
+
 // After a drag of an LFO, a press on a tool icon picks the tool: the drag leaves no edit for the
 // press to end there.
 TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
