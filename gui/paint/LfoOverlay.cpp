@@ -21,12 +21,14 @@ void LfoOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     clipToRevealedBeats (g);
     drawLfoGenesisBrackets (g);
     const auto& lfo = view.lfo;
-    // Only the active, focused and selected notes show their controls: none, no walk.
-    if (lfo.activeNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
+    // Only the notes of the edited and the selected LFO, the focused and the selected notes show
+    // their controls: none, no walk.
+    if (lfo.activeNoteId < 0 && lfo.selectedNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
         return;
     for (const auto& note : notes)
         if (! note.ghosted && ! note.LFO.empty ()
-            && (note.id == lfo.activeNoteId || note.id == focusedNoteId || selectedNoteIds.count (note.id) > 0))
+            && (note.id == lfo.activeNoteId || note.id == lfo.selectedNoteId || note.id == focusedNoteId
+                || selectedNoteIds.count (note.id) > 0))
             for (int w = 0; w < (int) note.LFO.size (); ++w)
                 drawLfoControls (g, note, w);
 }
@@ -268,8 +270,8 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
 
     // The depth handles: the depth edge with a stem at either end.
     float sx0, sx1, handleY;
-    const LfoSelection selection{lfo.activeNoteId, lfo.activeIndex, lfo.grabbedNoteId, lfo.grabbedIndex,
-                                 &view.selectedSegments};
+    const auto [pickedId, picked] = lfo.selected ();
+    const LfoSelection selection{pickedId, picked, lfo.grabbedNoteId, lfo.grabbedIndex, &view.selectedSegments};
     if (showsLfoDepthHandles (note, w, selection) && geo.lfoSegmentSpan (note, w, sx0, sx1, handleY))
     {
         const bool hot = (note.id == lfo.grabbedNoteId && lfo.grabMode != 2) || note.id == lfo.hoveredDepthHandleNoteId;

@@ -1004,6 +1004,41 @@ TEST_F (LfoGestureFixture, ADraggedLfoIsSelectedSoTheNextPressDraws)
     EXPECT_EQ (roll.rollView.lfo.selected ().first, -1) << "a press off the LFO ends its selection";
 }
 
+// A selected LFO that is not edited: its line offers the depth under Alt (the point with handles is
+// the edit's), the speed locks act on it, and a double click on its band adds a depth point.
+TEST_F (LfoGestureFixture, ADraggedLfoIsOnlySelectedForItsHoverItsLocksAndItsBand)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    roll.rollView.focusedNoteId = -1; // the selection alone shows the LFO
+    paintOnce ();
+    ASSERT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
+    const auto h = rateHandle ();
+    EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y), std::make_pair (id, 0));
+
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
+    const float x = x0 + (x1 - x0) * 0.3f;
+    const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
+    roll.mouseMove (pointer.event (line, Mods (Mods::altModifier), false));
+    EXPECT_EQ (roll.gestures.hoverHint, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+
+    const int anchor = lfo ().sa;
+    roll.lfoGestures.toggleSpeedLock (false);
+    EXPECT_EQ (lfo ().sa, toggledSpeedAnchor (juce::jlimit (0, 2, anchor), false)) << "the lock of the selected LFO";
+
+    paintOnce ();
+    const auto depthPoints = lfo ().DP.size ();
+    const juce::Point<float> band ((x0 + x1) / 2.0f, geo ().curveY (cached (), 0.0));
+    roll.mouseDoubleClick (pointer.event (band, Mods (Mods::leftButtonModifier), false, 2));
+    EXPECT_EQ (lfo ().DP.size (), depthPoints + 1) << "a double click on the selected LFO's band";
+}
+
 // After a drag of an LFO, a press on a tool icon picks the tool: the drag leaves no edit for the
 // press to end there.
 TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
