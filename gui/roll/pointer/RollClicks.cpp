@@ -211,7 +211,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         // The panels and the navigator lie over the roll, so the stages that act under them wait; but
         // ending an LFO edit acts on nothing hidden, and that is all the first press off the LFO does.
-        if (inGrid (press.p) && parts.lfoGestures.editOpen ()
+        if (parts.lfoGestures.editOpen ()
             && ((! inHelpBar && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
                 || rollCalls.navigatorHolds (press.p)))
         {
@@ -278,10 +278,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
                     && parts.gestures.rangeCurvePress (press.p, press.mods))))
             return;
 
-        // The edited LFO's own controls; a press in the grid that misses them ends the edit. (An LFO
-        // only dragged opens the same edit, so a press elsewhere still reaches its own control.) A
-        // press off the selected LFO ends the selection and goes on.
-        const bool lfoTook = inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks);
+        // The edited LFO's own controls; a press anywhere that misses them ends the edit. A press off
+        // an LFO that is only selected ends the selection and goes on.
+        const bool lfoTook = parts.lfoGestures.editPress (press.p, press.mods, press.clicks);
         parts.lfoGestures.dropSelectionOff (press.p);
         if (lfoTook)
             return;
