@@ -384,7 +384,8 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
                       near ? "Speed point  |  Drag: move (Alt = no snap)  -  RClick: delete"
                            : "LFO Speed  |  Click: add point (Alt = no snap)  -  Dbl-click: window");
     }
-    if ((onPoint || onBezier) && edited != nullptr)
+    int picked = -1;
+    if ((onPoint || onBezier) && selectedNote (picked) != nullptr)
     {
         ctx.surface.setMouseCursor (C::UpDownResizeCursor);
         return true;

@@ -1004,8 +1004,9 @@ TEST_F (LfoGestureFixture, ADraggedLfoIsSelectedSoTheNextPressDraws)
     EXPECT_EQ (roll.rollView.lfo.selected ().first, -1) << "a press off the LFO ends its selection";
 }
 
-// A selected LFO that is not edited: its line offers the depth under Alt (the point with handles is
-// the edit's), the speed locks act on it, and a double click on its band adds a depth point.
+// A selected LFO that is not edited: a pitch point and its line offer the up-down drag, under Alt
+// too (the point with handles is the edit's), the speed locks act on it, and a double click on its
+// band adds a depth point.
 TEST_F (LfoGestureFixture, ADraggedLfoIsOnlySelectedForItsHoverItsLocksAndItsBand)
 {
     roll.rollView.focusedNoteId = id;
@@ -1024,6 +1025,12 @@ TEST_F (LfoGestureFixture, ADraggedLfoIsOnlySelectedForItsHoverItsLocksAndItsBan
     const float x = x0 + (x1 - x0) * 0.3f;
     const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
     ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
+    const auto box = hit::noteBox (roll.getGeometry (), cached ());
+    const juce::Point<float> point{box.xAt (0.0), box.curveY (roll.getGeometry (), cached (), 0.0)};
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, point.x, point.y), std::make_pair (id, 0));
+    roll.mouseMove (pointer.event (point, {}, false));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor))
+        << "a pitch point while an LFO is selected";
     roll.mouseMove (pointer.event (line, Mods (Mods::altModifier), false));
     EXPECT_EQ (roll.gestures.hoverHint, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
