@@ -1061,3 +1061,35 @@ TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
     pointer.release (icon);
     EXPECT_EQ (roll.rollView.currentTool, 2) << "the press only ended an LFO edit the drag had opened";
 }
+
+// Probe: after a drag of an LFO (which selects it and opens no edit), a press on the floating
+// navigator is the navigator's.
+TEST_F (LfoGestureFixture, ProbeAfterAnLfoDragAPressOnTheFloatingNavigatorIsTheNavigators)
+{
+    auto& g = roll.getGeometry ();
+    g.navBarShown = true;
+    g.updateHeaderLayout ();
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    pointer.press (painted.navBarPopOutButton.getCentre ());
+    pointer.release ();
+    paintOnce ();
+    ASSERT_TRUE (g.navBarPoppedOut);
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    ASSERT_FALSE (painted.navPopupBounds.contains (from));
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    paintOnce ();
+    const auto map = painted.navPopupMapBounds;
+    ASSERT_FALSE (map.isEmpty ());
+    const juce::Point<float> at (map.getRight () - 4.0f, map.getY () + 4.0f);
+    ASSERT_TRUE (g.noteArea ().contains (at));
+    const float before = g.scrollX;
+    pointer.press (at);
+    pointer.release (at);
+    EXPECT_NE (g.scrollX, before) << "the press only ended an LFO edit the drag had opened";
+    pointer.press (at);
+    pointer.release (at);
+    EXPECT_NE (g.scrollX, before) << "the map scrolls the view";
+}
