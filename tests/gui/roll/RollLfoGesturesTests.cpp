@@ -1093,3 +1093,72 @@ TEST_F (LfoGestureFixture, ProbeAfterAnLfoDragAPressOnTheFloatingNavigatorIsTheN
     pointer.release (at);
     EXPECT_NE (g.scrollX, before) << "the map scrolls the view";
 }
+
+// Probe: a dragged LFO is the one last clicked, so its band, its shape and flip buttons and its
+// depth points are drawn; its button counts as its handle.
+TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandle)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    paintOnce ();
+    ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
+    const auto& painted = roll.painter.painted;
+    EXPECT_FALSE (painted.lfoFlipButtonRect.isEmpty ()) << "the last clicked LFO's flip button";
+    const auto button = painted.lfoShapeButtonRect;
+    ASSERT_FALSE (button.isEmpty ()) << "the last clicked LFO's shape button";
+    const juce::Point<float> at (button.getX () - 2.0f, button.getY () - 2.0f);
+    EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), at.x, at.y), std::make_pair (id, 0));
+}
+
+// Probe: while an LFO is selected no bracket offers a new LFO.
+TEST_F (LfoGestureFixture, ProbeWhileAnLfoIsSelectedNoBracketIsOffered)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
+    roll.rollView.selectedSegments = {{id, 0}}; // the first segment, clear of the LFO
+    paintOnce ();
+    EXPECT_TRUE (roll.painter.painted.lfoGenesisBrackets.empty ()) << "a bracket beside the selected LFO";
+}
+
+// Probe: with its LFO edited (and so selected), the depth line under Alt still offers the depth
+// drag, which is what an Alt press there starts.
+TEST_F (LfoGestureFixture, ProbeUnderAltTheEditedLfosLineOffersTheDepthDrag)
+{
+    edit ();
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
+    const float x = x0 + (x1 - x0) * 0.3f;
+    const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
+    roll.mouseMove (pointer.event (line, Mods (Mods::altModifier), false));
+    EXPECT_EQ (roll.gestures.hoverHint, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+    const auto points = lfo ().DP.size ();
+    pointer.press (line, Mods (Mods::leftButtonModifier | Mods::altModifier));
+    pointer.release (line);
+    EXPECT_EQ (lfo ().DP.size (), points) << "an Alt click on the line adds no point";
+}
+
+// Probe: a press on the rate handle is a cycles press even when it does not move: its release
+// remembers the LFO as the last one laid.
+TEST_F (LfoGestureFixture, ProbeATapOnTheRateHandleRemembersTheLfoAsTheLastOne)
+{
+    auto& memory = LastLfoMemory::process ();
+    const auto kept = memory;
+    memory.valid = false, memory.rate = 4.0;
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto h = rateHandle ();
+    pointer.press (h);
+    pointer.release (h);
+    const bool remembered = memory.valid;
+    const double rate = memory.rate;
+    memory = kept;
+    EXPECT_TRUE (remembered) << "the tapped LFO is the last one laid";
+    EXPECT_DOUBLE_EQ (rate, 2.0) << "4 cycles over 2 beats";
+}
