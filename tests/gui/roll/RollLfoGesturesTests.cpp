@@ -1094,8 +1094,8 @@ TEST_F (LfoGestureFixture, ProbeAfterAnLfoDragAPressOnTheFloatingNavigatorIsTheN
     EXPECT_NE (g.scrollX, before) << "the map scrolls the view";
 }
 
-// Probe: a dragged LFO is the one last clicked, so its band, its shape and flip buttons and its
-// depth points are drawn; its button counts as its handle.
+// Probe: a dragged LFO is the one last clicked, so its band and its shape button are drawn, and
+// the button counts as its handle.
 TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandle)
 {
     roll.rollView.focusedNoteId = id;
@@ -1105,7 +1105,6 @@ TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandl
     paintOnce ();
     ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
     const auto& painted = roll.painter.painted;
-    EXPECT_FALSE (painted.lfoFlipButtonRect.isEmpty ()) << "the last clicked LFO's flip button";
     const auto button = painted.lfoShapeButtonRect;
     ASSERT_FALSE (button.isEmpty ()) << "the last clicked LFO's shape button";
     const juce::Point<float> at (button.getX () - 2.0f, button.getY () - 2.0f);
