@@ -66,6 +66,14 @@ struct LfoGestureFixture : test::RollNotesFixture
         EXPECT_TRUE (geo ().lfoHandlePosition (cached (), 0, x, top, bottom));
         return {x, (top + bottom) / 2.0f};
     }
+    /** The LFO on the current note dragged by its rate handle (which selects it, edits nothing). */
+    void dragTheRateHandle ()
+    {
+        roll.rollView.focusedNoteId = id;
+        paintOnce ();
+        const auto from = rateHandle ();
+        pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    }
     /** The LFO Generator open on the edited LFO, whose depth curve has three points at full depth. */
     void openTheWindowOverThreeDepthPoints ()
     {
@@ -1098,10 +1106,7 @@ TEST_F (LfoGestureFixture, ProbeAfterAnLfoDragAPressOnTheFloatingNavigatorIsTheN
 // the button counts as its handle.
 TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandle)
 {
-    roll.rollView.focusedNoteId = id;
-    paintOnce ();
-    const auto from = rateHandle ();
-    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    dragTheRateHandle ();
     paintOnce ();
     ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
     const auto& painted = roll.painter.painted;
@@ -1114,10 +1119,7 @@ TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandl
 // Probe: while an LFO is selected no bracket offers a new LFO.
 TEST_F (LfoGestureFixture, ProbeWhileAnLfoIsSelectedNoBracketIsOffered)
 {
-    roll.rollView.focusedNoteId = id;
-    paintOnce ();
-    const auto from = rateHandle ();
-    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    dragTheRateHandle ();
     ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
     roll.rollView.selectedSegments = {{id, 0}}; // the first segment, clear of the LFO
     paintOnce ();
