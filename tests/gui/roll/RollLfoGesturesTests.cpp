@@ -1163,3 +1163,18 @@ TEST_F (LfoGestureFixture, ProbeATapOnTheRateHandleRemembersTheLfoAsTheLastOne)
     EXPECT_TRUE (remembered) << "the tapped LFO is the last one laid";
     EXPECT_DOUBLE_EQ (rate, 2.0) << "4 cycles over 2 beats";
 }
+
+// Probe: each press on the rate handle stores its LFO as the one whose speed panel shows: a second
+// tap leaves the panel open.
+TEST_F (LfoGestureFixture, ProbeASecondTapOnTheRateHandleLeavesTheSpeedPanelOpen)
+{
+    edit ();
+    for (int tap = 1; tap <= 2; ++tap)
+    {
+        const auto h = rateHandle ();
+        pointer.press (h);
+        pointer.release (h);
+        paintOnce ();
+        EXPECT_EQ (roll.rollView.lfo.speedPanelNoteId, id) << "after tap " << tap;
+    }
+}
