@@ -1070,9 +1070,9 @@ TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
     EXPECT_EQ (roll.rollView.currentTool, 2) << "the press only ended an LFO edit the drag had opened";
 }
 
-// Probe: after a drag of an LFO (which selects it and opens no edit), a press on the floating
+// After a drag of an LFO (which selects it and opens no edit), a press on the floating
 // navigator is the navigator's.
-TEST_F (LfoGestureFixture, ProbeAfterAnLfoDragAPressOnTheFloatingNavigatorIsTheNavigators)
+TEST_F (LfoGestureFixture, AfterAnLfoDragAPressOnTheFloatingNavigatorIsTheNavigators)
 {
     auto& g = roll.getGeometry ();
     g.navBarShown = true;
@@ -1102,9 +1102,9 @@ TEST_F (LfoGestureFixture, ProbeAfterAnLfoDragAPressOnTheFloatingNavigatorIsTheN
     EXPECT_NE (g.scrollX, before) << "the map scrolls the view";
 }
 
-// Probe: a dragged LFO is the one last clicked, so its band and its shape button are drawn, and
+// A dragged LFO is the one last clicked, so its band and its shape button are drawn, and
 // the button counts as its handle.
-TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandle)
+TEST_F (LfoGestureFixture, ADraggedLfoShowsItsButtonsAndItsButtonIsItsHandle)
 {
     dragTheRateHandle ();
     paintOnce ();
@@ -1116,8 +1116,8 @@ TEST_F (LfoGestureFixture, ProbeADraggedLfoShowsItsButtonsAndItsButtonIsItsHandl
     EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), at.x, at.y), std::make_pair (id, 0));
 }
 
-// Probe: while an LFO is selected no bracket offers a new LFO.
-TEST_F (LfoGestureFixture, ProbeWhileAnLfoIsSelectedNoBracketIsOffered)
+// While an LFO is selected no bracket offers a new LFO.
+TEST_F (LfoGestureFixture, WhileAnLfoIsSelectedNoBracketIsOffered)
 {
     dragTheRateHandle ();
     ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
@@ -1126,9 +1126,9 @@ TEST_F (LfoGestureFixture, ProbeWhileAnLfoIsSelectedNoBracketIsOffered)
     EXPECT_TRUE (roll.painter.painted.lfoGenesisBrackets.empty ()) << "a bracket beside the selected LFO";
 }
 
-// Probe: with its LFO edited (and so selected), the depth line under Alt still offers the depth
+// With its LFO edited (and so selected), the depth line under Alt still offers the depth
 // drag, which is what an Alt press there starts.
-TEST_F (LfoGestureFixture, ProbeUnderAltTheEditedLfosLineOffersTheDepthDrag)
+TEST_F (LfoGestureFixture, UnderAltTheEditedLfosLineOffersTheDepthDrag)
 {
     edit ();
     float x0, x1, handleY;
@@ -1145,9 +1145,9 @@ TEST_F (LfoGestureFixture, ProbeUnderAltTheEditedLfosLineOffersTheDepthDrag)
     EXPECT_EQ (lfo ().DP.size (), points) << "an Alt click on the line adds no point";
 }
 
-// Probe: a press on the rate handle is a cycles press even when it does not move: its release
+// A press on the rate handle is a cycles press even when it does not move: its release
 // remembers the LFO as the last one laid.
-TEST_F (LfoGestureFixture, ProbeATapOnTheRateHandleRemembersTheLfoAsTheLastOne)
+TEST_F (LfoGestureFixture, ATapOnTheRateHandleRemembersTheLfoAsTheLastOne)
 {
     auto& memory = LastLfoMemory::process ();
     const auto kept = memory;
@@ -1164,9 +1164,9 @@ TEST_F (LfoGestureFixture, ProbeATapOnTheRateHandleRemembersTheLfoAsTheLastOne)
     EXPECT_DOUBLE_EQ (rate, 2.0) << "4 cycles over 2 beats";
 }
 
-// Probe: each press on the rate handle stores its LFO as the one whose speed panel shows: a second
+// Each press on the rate handle stores its LFO as the one whose speed panel shows: a second
 // tap leaves the panel open.
-TEST_F (LfoGestureFixture, ProbeASecondTapOnTheRateHandleLeavesTheSpeedPanelOpen)
+TEST_F (LfoGestureFixture, ASecondTapOnTheRateHandleLeavesTheSpeedPanelOpen)
 {
     edit ();
     for (int tap = 1; tap <= 2; ++tap)
