@@ -127,8 +127,12 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     const auto accent2 = Theme::get ().accent2 ();
     const auto amber = juce::Colour (lfoAmber);
     const bool grabbed = note.id == lfo.grabbedNoteId && w == lfo.grabbedIndex;
-    const bool active = note.id == lfo.activeNoteId && w == lfo.activeIndex;
-    const bool speedPanel = note.id == lfo.speedPanelNoteId && w == lfo.speedPanelIndex && active;
+    // The last clicked LFO shows its band, shape button and depth points; its speed panel and flip
+    // button take presses only under an edit, so they wait for one.
+    const auto picked = lfo.selected ();
+    const bool active = note.id == picked.first && w == picked.second;
+    const bool edited = note.id == lfo.activeNoteId && w == lfo.activeIndex;
+    const bool speedPanel = note.id == lfo.speedPanelNoteId && w == lfo.speedPanelIndex && edited;
     const float x0 = geo.xAt (note, l.t0), x1 = geo.xAt (note, l.t1);
     const auto mouse = view.mouse;
     settleBackground ();
@@ -233,7 +237,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
 
             // The flip button beside it.
             const float fl = left + m + 4.0f;
-            if (fl + 20.0f < width - 2.0f)
+            if ((grabbed || edited) && fl + 20.0f < width - 2.0f)
             {
                 painted.lfoFlipButtonRect = {fl, top, 20.0f, 20.0f};
                 const bool hot = juce::Rectangle<float> (fl - 3.0f, top - 3.0f, 26.0f, 26.0f).contains (mouse);
@@ -270,8 +274,8 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
 
     // The depth handles: the depth edge with a stem at either end.
     float sx0, sx1, handleY;
-    const auto [pickedId, picked] = lfo.selected ();
-    const LfoSelection selection{pickedId, picked, lfo.grabbedNoteId, lfo.grabbedIndex, &view.selectedSegments};
+    const LfoSelection selection{picked.first, picked.second, lfo.grabbedNoteId, lfo.grabbedIndex,
+                                 &view.selectedSegments};
     if (showsLfoDepthHandles (note, w, selection) && geo.lfoSegmentSpan (note, w, sx0, sx1, handleY))
     {
         const bool hot = (note.id == lfo.grabbedNoteId && lfo.grabMode != 2) || note.id == lfo.hoveredDepthHandleNoteId;
