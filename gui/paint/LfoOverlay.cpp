@@ -581,8 +581,8 @@ void LfoOverlayPass::drawLfoGenesisBrackets (juce::Graphics& g)
 {
     const auto& lfo = view.lfo;
     const auto& segments = view.selectedSegments;
-    // A pressed bracket makes its new LFO the active one at once, which hides them all.
-    if (! settings.showLfoGenesis || lfo.activeNoteId >= 0 || view.lfoDialogShown || lfo.chopDialogOpen)
+    // A pressed bracket makes its new LFO the selected one at once, which hides them all.
+    if (! settings.showLfoGenesis || lfo.selected ().first >= 0 || view.lfoDialogShown || lfo.chopDialogOpen)
         return;
     auto find = [this] (int id) -> const NoteData*
     {

@@ -731,7 +731,7 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
 
     // A bracket over a run of pitch points: a new LFO over it whose depth the drag sets. A
     // handle drawn over the bracket stays the handle's.
-    if (! mods.isMiddleButtonDown () && view.lfo.activeNoteId < 0
+    if (! mods.isMiddleButtonDown () && view.lfo.selected ().first < 0
         && ! hit::bezierHandleAtAnyNote (view, p.x, p.y).found ())
         for (const auto& bracket : ctx.painted.lfoGenesisBrackets)
         {

@@ -346,7 +346,7 @@ TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
 
     // A click on a bracket lays no LFO.
     sequence.removePitchLfo (id, 0);
-    roll.rollView.lfo.activeNoteId = -1;
+    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.selectedNoteId = -1; // its edit and selection end
     roll.syncFromModel ();
     paintOnce ();
     ASSERT_FALSE (brackets.empty ());
