@@ -392,7 +392,9 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
     }
     if (line.first >= 0 && ! onPoint)
     {
-        if (mods.isAltDown () && edited != nullptr && line == std::make_pair (edited->id, index))
+        // An edit always selects its LFO, so over its line Alt offers the depth drag its press starts.
+        if (mods.isAltDown () && view.lfo.selected ().first < 0 && edited != nullptr
+            && line == std::make_pair (edited->id, index))
             return claim (C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles");
         return claim (C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
     }
