@@ -1075,15 +1075,11 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
                 if (l.EP.empty ())
                     sequence.setPitchLfoRateCurve (note.id, grabbed.index, flatCurve ());
             }
-            // A click on the rate handle opens (or closes) the speed panel; a cycles drag is
-            // the LFO laid next.
+            // A click on the rate handle shows its speed panel; any press on the rate handle, a
+            // tap too, makes this the LFO laid next.
             if (tapped)
-            {
-                const bool open = view.speedPanelNoteId == note.id && view.speedPanelIndex == grabbed.index;
-                view.speedPanelNoteId = open ? -1 : note.id;
-                view.speedPanelIndex = open ? -1 : grabbed.index;
-            }
-            else if (grabbed.mode == 2)
+                view.speedPanelNoteId = note.id, view.speedPanelIndex = grabbed.index;
+            if (grabbed.mode == 2)
                 LastLfoMemory::process ().rememberLastLfo (l, note.len);
             ctx.edits.syncFromModel ();
         }
