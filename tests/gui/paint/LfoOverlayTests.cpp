@@ -290,8 +290,8 @@ TEST_F (LfoFixture, TheBandsLowerEdgeIsDashedAlongItsWholeLength)
     EXPECT_GE (dashes, 4);
 }
 
-// A selected point's bezier handles give way while its note's LFO is edited (active, grabbed or in
-// the LFO Generator) and while the segment they belong to is dragged.
+// A selected point's bezier handles give way while its note's LFO is edited (active, last clicked,
+// grabbed or in the LFO Generator) and while the segment they belong to is dragged.
 TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
 {
     auto notes = view.notes;
@@ -319,6 +319,8 @@ TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
     };
     const Case cases[] = {
         {"the note's LFO is the active one", [this] (bool on) { view.lfo.activeNoteId = on ? 7 : -1; }},
+        {"the note's LFO is the last clicked",
+         [this] (bool on) { view.lfo.selectedNoteId = view.lfo.selectedIndex = on ? 7 : -1; }},
         {"the note's LFO is grabbed", [this] (bool on) { view.lfo.grabbedNoteId = on ? 7 : -1; }},
         {"the LFO Generator edits the note",
          [this] (bool on)
