@@ -23,11 +23,11 @@ void LfoOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const auto& lfo = view.lfo;
     // Only the notes of the edited and the selected LFO, the focused and the selected notes show
     // their controls: none, no walk.
-    if (lfo.activeNoteId < 0 && lfo.selectedNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
+    if (lfo.lfoEditNoteId < 0 && lfo.activeLfoNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
         return;
     for (const auto& note : notes)
         if (! note.ghosted && ! note.LFO.empty ()
-            && (note.id == lfo.activeNoteId || note.id == lfo.selectedNoteId || note.id == focusedNoteId
+            && (note.id == lfo.lfoEditNoteId || note.id == lfo.activeLfoNoteId || note.id == focusedNoteId
                 || selectedNoteIds.count (note.id) > 0))
             for (int w = 0; w < (int) note.LFO.size (); ++w)
                 drawLfoControls (g, note, w);
@@ -131,7 +131,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     // button take presses only under an edit, so they wait for one.
     const auto picked = lfo.selected ();
     const bool active = note.id == picked.first && w == picked.second;
-    const bool edited = note.id == lfo.activeNoteId && w == lfo.activeIndex;
+    const bool edited = note.id == lfo.lfoEditNoteId && w == lfo.lfoEditIndex;
     const bool speedPanel = note.id == lfo.speedPanelNoteId && w == lfo.speedPanelIndex && edited;
     const float x0 = geo.xAt (note, l.t0), x1 = geo.xAt (note, l.t1);
     const auto mouse = view.mouse;

@@ -95,9 +95,9 @@ struct NavDockState
 struct LfoEditState
 {
     /** The edited LFO (-1 none): its curve points, speed panel and buttons take the presses. */
-    int activeNoteId = -1, activeIndex = -1;
+    int lfoEditNoteId = -1, lfoEditIndex = -1;
     /** The LFO the last press on an LFO picked (-1 none): its handle and line come first. */
-    int selectedNoteId = -1, selectedIndex = -1;
+    int activeLfoNoteId = -1, activeLfoIndex = -1;
     int grabbedNoteId = -1, grabbedIndex = -1, grabMode = 0; // 0 pressed, 1 depth, 2 cycles
     int speedPanelNoteId = -1, speedPanelIndex = -1;
     int hoveredDepthHandleNoteId = -1, hoveredRateHandleNoteId = -1;
@@ -117,8 +117,8 @@ struct LfoEditState
         made on the LFO it selects), else the picked one; (-1, -1) when none. Any thread. */
     std::pair<int, int> selected () const noexcept
     {
-        return activeNoteId >= 0 ? std::pair<int, int> (activeNoteId, activeIndex)
-                                 : std::pair<int, int> (selectedNoteId, selectedIndex);
+        return lfoEditNoteId >= 0 ? std::pair<int, int> (lfoEditNoteId, lfoEditIndex)
+                                  : std::pair<int, int> (activeLfoNoteId, activeLfoIndex);
     }
 };
 

@@ -568,7 +568,7 @@ void PianoRollEditor::refreshView ()
     modes.scaleLockOn = scaleView.lock;
     v.navDock.popupBounds = chrome.navPopupBounds;
     // The speed panel belongs to the edit: it closes once another LFO (or none) is edited.
-    if (auto& l = v.lfo; l.speedPanelNoteId != l.activeNoteId || l.speedPanelIndex != l.activeIndex)
+    if (auto& l = v.lfo; l.speedPanelNoteId != l.lfoEditNoteId || l.speedPanelIndex != l.lfoEditIndex)
         l.speedPanelNoteId = l.speedPanelIndex = -1;
     v.navDock.hoverButton = chrome.navBarHoverButton;
     if (v.toolIcons.paths[0].isEmpty ())

@@ -255,7 +255,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
 
         // Box selection of pitch points: the Highlight Select modifier with the right button.
-        if (press.right () && modifierHeld (0, press.mods) && ctx.view.lfo.activeNoteId < 0 && pencilSubMode == 0
+        if (press.right () && modifierHeld (0, press.mods) && ctx.view.lfo.lfoEditNoteId < 0 && pencilSubMode == 0
             && inGrid (press.p))
         {
             if (! press.mods.isShiftDown ())
@@ -438,7 +438,7 @@ void RollClicks::recordPendingSegmentClick (const Press& press)
     records.pendingSegmentClick = false;
     records.pendingSegmentNoteId = records.pendingSegmentIndex = -1;
     if (! press.left () || press.right () || press.p.y < (float) g.headerHeight || press.p.x < (float) g.keysWidth
-        || view.lfo.activeNoteId >= 0 || pencilSubMode != 0
+        || view.lfo.lfoEditNoteId >= 0 || pencilSubMode != 0
         || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
         return;
     auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);

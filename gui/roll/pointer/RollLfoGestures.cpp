@@ -58,8 +58,8 @@ bool RollLfoGestures::gestureUnderway () const noexcept
 const NoteData* RollLfoGestures::editedNote (int& index) const
 {
     const auto& lfo = ctx.view.lfo;
-    const auto* note = ctx.edits.findCachedNote (lfo.activeNoteId);
-    index = lfo.activeIndex;
+    const auto* note = ctx.edits.findCachedNote (lfo.lfoEditNoteId);
+    index = lfo.lfoEditIndex;
     if (note == nullptr || index < 0 || index >= (int) note->LFO.size ())
         return nullptr;
     return note;
@@ -79,16 +79,16 @@ void RollLfoGestures::endEdit ()
 {
     auto& lfo = ctx.view.lfo;
     // The edit was made on the LFO it selected: both end together.
-    if (lfo.selectedNoteId == lfo.activeNoteId && lfo.selectedIndex == lfo.activeIndex)
-        lfo.selectedNoteId = lfo.selectedIndex = -1;
-    lfo.activeNoteId = lfo.activeIndex = -1;
+    if (lfo.activeLfoNoteId == lfo.lfoEditNoteId && lfo.activeLfoIndex == lfo.lfoEditIndex)
+        lfo.activeLfoNoteId = lfo.activeLfoIndex = -1;
+    lfo.lfoEditNoteId = lfo.lfoEditIndex = -1;
     lfo.speedPanelNoteId = lfo.speedPanelIndex = -1;
 }
 
 void RollLfoGestures::dropSelectionOff (juce::Point<float> p)
 {
     auto& lfo = ctx.view.lfo;
-    if (lfo.selectedNoteId < 0 || editOpen ())
+    if (lfo.activeLfoNoteId < 0 || editOpen ())
         return;
     int index;
     if (const auto* note = selectedNote (index))
@@ -100,7 +100,7 @@ void RollLfoGestures::dropSelectionOff (juce::Point<float> p)
             || hit::lfoBandAt (ctx.view, geo, p.x, p.y) == picked)
             return;
     }
-    lfo.selectedNoteId = lfo.selectedIndex = -1;
+    lfo.activeLfoNoteId = lfo.activeLfoIndex = -1;
     ctx.surface.repaint ();
 }
 
@@ -113,28 +113,28 @@ bool RollLfoGestures::editOpen () const
 void RollLfoGestures::dropStaleEdit (bool ofChangedRoll)
 {
     int index;
-    const int id = ctx.view.lfo.activeNoteId;
+    const int id = ctx.view.lfo.lfoEditNoteId;
     if (id >= 0 && (editedNote (index) == nullptr || (ofChangedRoll && id == staleEditNoteId)))
         endEdit ();
     auto& lfo = ctx.view.lfo;
-    if (const auto* picked = ctx.edits.findCachedNote (lfo.selectedNoteId);
-        lfo.selectedNoteId >= 0
-        && (picked == nullptr || lfo.selectedIndex < 0 || lfo.selectedIndex >= (int) picked->LFO.size ()))
-        lfo.selectedNoteId = lfo.selectedIndex = -1;
+    if (const auto* picked = ctx.edits.findCachedNote (lfo.activeLfoNoteId);
+        lfo.activeLfoNoteId >= 0
+        && (picked == nullptr || lfo.activeLfoIndex < 0 || lfo.activeLfoIndex >= (int) picked->LFO.size ()))
+        lfo.activeLfoNoteId = lfo.activeLfoIndex = -1;
     if (ofChangedRoll)
         staleEditNoteId = -1;
 }
 
 void RollLfoGestures::noteListChanged () noexcept
 {
-    if (ctx.view.lfo.activeNoteId >= 0)
-        staleEditNoteId = ctx.view.lfo.activeNoteId;
+    if (ctx.view.lfo.lfoEditNoteId >= 0)
+        staleEditNoteId = ctx.view.lfo.lfoEditNoteId;
 }
 
 void RollLfoGestures::takeUndo (int noteId, int index)
 {
     if (noteId < 0)
-        noteId = ctx.view.lfo.activeNoteId, index = ctx.view.lfo.activeIndex;
+        noteId = ctx.view.lfo.lfoEditNoteId, index = ctx.view.lfo.lfoEditIndex;
     // The open window edits this LFO: the window's own history takes the step, and an undo step
     // of the notes would keep the LFO as the window previews it.
     if (editedInWindow (noteId, index))
@@ -770,7 +770,7 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
             NoteData after;
             sequence.getNote (note.id, after);
             newLfoNoteId = note.id, newLfoIndex = (int) after.LFO.size () - 1, newLfoPressY = p.y;
-            view.lfo.activeNoteId = note.id, view.lfo.activeIndex = newLfoIndex;
+            view.lfo.lfoEditNoteId = note.id, view.lfo.lfoEditIndex = newLfoIndex;
             view.focusedNoteId = note.id;
             view.selectedNoteIds = {note.id};
             gestures.setActiveGesture ((int) GestureKind::pointEdit);
@@ -817,9 +817,9 @@ bool RollLfoGestures::drag (const juce::MouseEvent& e)
         return true;
     }
     int index;
-    const int noteId = body.noteId >= 0 ? body.noteId : ctx.view.lfo.activeNoteId;
+    const int noteId = body.noteId >= 0 ? body.noteId : ctx.view.lfo.lfoEditNoteId;
     const auto* found = ctx.edits.findCachedNote (noteId);
-    index = body.noteId >= 0 ? body.index : ctx.view.lfo.activeIndex;
+    index = body.noteId >= 0 ? body.index : ctx.view.lfo.lfoEditIndex;
     if (found == nullptr || index < 0 || index >= (int) found->LFO.size ())
         return true; // the LFO went: the event ends without an edit
     const NoteData note = *found;
@@ -848,7 +848,7 @@ void RollLfoGestures::dragNewLfo (juce::Point<float> p)
 
 void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> p)
 {
-    const int index = ctx.view.lfo.activeIndex, k = depthPointIndex;
+    const int index = ctx.view.lfo.lfoEditIndex, k = depthPointIndex;
     const auto& l = note.LFO[(size_t) index];
     if (k < 0 || k >= (int) l.DP.size ())
         return;
@@ -898,7 +898,7 @@ void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> 
 
 void RollLfoGestures::dragRatePoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const int index = ctx.view.lfo.activeIndex, k = ratePointIndex;
+    const int index = ctx.view.lfo.lfoEditIndex, k = ratePointIndex;
     const auto& l = note.LFO[(size_t) index];
     const auto panel = ctx.painted.speedPanelRect;
     if (panel.isEmpty () || k < 0 || k >= (int) l.EP.size ())
@@ -928,7 +928,7 @@ void RollLfoGestures::dragRatePoint (const NoteData& note, juce::Point<float> p,
 
 void RollLfoGestures::dragDepthPoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const int index = ctx.view.lfo.activeIndex, k = depthPointIndex;
+    const int index = ctx.view.lfo.lfoEditIndex, k = depthPointIndex;
     const auto& l = note.LFO[(size_t) index];
     if (k < 0 || k >= (int) l.DP.size ())
         return;
@@ -1050,7 +1050,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
             ctx.edits.syncFromModel ();
         }
         else if (exists)
-            view.selectedNoteId = id, view.selectedIndex = index;
+            view.activeLfoNoteId = id, view.activeLfoIndex = index;
     }
     else if (body.noteId >= 0)
     {
@@ -1062,10 +1062,10 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
         if (sequence.getNote (grabbed.noteId, note) && grabbed.index < (int) note.LFO.size ())
         {
             // A grabbed LFO is selected; a tap on its rate handle also opens its edit on the note.
-            view.selectedNoteId = grabbed.noteId, view.selectedIndex = grabbed.index;
+            view.activeLfoNoteId = grabbed.noteId, view.activeLfoIndex = grabbed.index;
             const bool tapped = grabbed.mode == 2 && gestures.releaseIsClick (e.position);
             if (tapped)
-                view.activeNoteId = grabbed.noteId, view.activeIndex = grabbed.index;
+                view.lfoEditNoteId = grabbed.noteId, view.lfoEditIndex = grabbed.index;
             const auto& l = note.LFO[(size_t) grabbed.index];
             if (l.DP.empty () || l.EP.empty ())
             {
@@ -1153,8 +1153,8 @@ bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
     const auto& l = note->LFO[(size_t) target.second];
     const bool anchored = l.ai0 >= 0 && l.ai1 > l.ai0 && l.ai1 < (int) note->PP.size ();
     auto& view = ctx.view.lfo;
-    view.activeNoteId = view.selectedNoteId = note->id;
-    view.activeIndex = view.selectedIndex = target.second;
+    view.lfoEditNoteId = view.activeLfoNoteId = note->id;
+    view.lfoEditIndex = view.activeLfoIndex = target.second;
     lfoWindow.showLfoDialog (note->id, anchored ? l.ai0 : 0,
                              anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1), {}, target.second);
     ctx.surface.repaint ();

@@ -32,8 +32,8 @@ struct LfoFixture : test::PassFixture
     LfoGeometry geo () const { return painter.lfoGeometry (); }
     void activate ()
     {
-        view.lfo.activeNoteId = 7;
-        view.lfo.activeIndex = 0;
+        view.lfo.lfoEditNoteId = 7;
+        view.lfo.lfoEditIndex = 0;
     }
 };
 } // namespace
@@ -176,7 +176,7 @@ TEST_F (LfoFixture, OnlyTheActiveFocusedOrSelectedNoteShowsItsControls)
     EXPECT_NEAR (painter.lfoBandTops.at ({7, 0}), g.curveY (note (), 0.5), 0.01f);
 
     // A focused note shows its handles but not the band or buttons of an inactive LFO.
-    view.lfo.activeNoteId = -1;
+    view.lfo.lfoEditNoteId = -1;
     view.focusedNoteId = 7;
     view.selectedSegments = {{7, 0}};
     auto notes = view.notes;
@@ -318,9 +318,9 @@ TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
         std::function<void (bool)> set;
     };
     const Case cases[] = {
-        {"the note's LFO is the active one", [this] (bool on) { view.lfo.activeNoteId = on ? 7 : -1; }},
+        {"the note's LFO is the active one", [this] (bool on) { view.lfo.lfoEditNoteId = on ? 7 : -1; }},
         {"the note's LFO is the last clicked",
-         [this] (bool on) { view.lfo.selectedNoteId = view.lfo.selectedIndex = on ? 7 : -1; }},
+         [this] (bool on) { view.lfo.activeLfoNoteId = view.lfo.activeLfoIndex = on ? 7 : -1; }},
         {"the note's LFO is grabbed", [this] (bool on) { view.lfo.grabbedNoteId = on ? 7 : -1; }},
         {"the LFO Generator edits the note",
          [this] (bool on)

@@ -2859,7 +2859,7 @@ TEST_F (GestureFixture, WhileAnLfoIsEditedAToolIconPressOnlyEndsTheEdit)
     const auto icon = roll.toolIconLayout ().button (2).getCentre ();
     pointer.press (icon);
     pointer.release ();
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the press ends the LFO edit";
     EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
 }
 
@@ -2888,7 +2888,7 @@ TEST_F (GestureFixture, AfterTheNoteCountChangedAPressIsAsIfNoLfoWereEdited)
     const juce::Point<float> at{g ().beatToX (12.0), rowCentre (50.0)};
     pointer.press (at);
     pointer.release ();
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     EXPECT_EQ (sequence.getNoteCount (), count + 1) << "the press draws a note";
 }
 
@@ -2965,7 +2965,7 @@ TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnAToolIconOnlyEndsTheEdi
     screen.turn (200);
     const auto select = roll.toolIconLayout ().button (2).getCentre ();
     ASSERT_TRUE (screen.click (roll, select));
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the click ends the LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the click ends the LFO edit";
     EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
     screen.turn (200);
     ASSERT_TRUE (screen.click (roll, select));

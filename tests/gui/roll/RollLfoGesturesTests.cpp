@@ -56,8 +56,8 @@ struct LfoGestureFixture : test::RollNotesFixture
     const NoteData& cached () const { return *roll.findCachedNote (id); }
     void edit ()
     {
-        roll.rollView.lfo.activeNoteId = id;
-        roll.rollView.lfo.activeIndex = 0;
+        roll.rollView.lfo.lfoEditNoteId = id;
+        roll.rollView.lfo.lfoEditIndex = 0;
         paintOnce ();
     }
     juce::Point<float> rateHandle ()
@@ -148,7 +148,7 @@ TEST_F (LfoGestureFixture, TheEditedLfosControlsAndItsRateHandleNameThemselvesUn
     EXPECT_EQ (hintAt (rateHandle ()), "LFO Speed  |  Drag: cycles (Alt = free)  -  Dbl-click: window");
     EXPECT_EQ (hintAt (depthPoint (0)), "") << "a shape point is grabbed, without a text";
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
-    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.speedPanelNoteId = -1;
+    roll.rollView.lfo.lfoEditNoteId = roll.rollView.lfo.speedPanelNoteId = -1;
     roll.rollView.focusedNoteId = -1;
 }
 
@@ -169,7 +169,7 @@ TEST_F (LfoGestureFixture, AnEnvelopeHandleEndTheShapePointsLeaveSaysHowToShapeI
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     roll.mouseMove (pointer.event (handleEnd - juce::Point<float> (9.0f, 0.0f), {}, false));
     EXPECT_NE (roll.gestures.hoverHint, "Drag to shape  |  Alt: detach pair  -  Right: reset") << "8 px is the reach";
-    roll.rollView.lfo.activeNoteId = -1;
+    roll.rollView.lfo.lfoEditNoteId = -1;
 }
 
 TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneUndoStep)
@@ -189,7 +189,7 @@ TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneU
     pointer.dragTo (h2 + juce::Point<float> (36.0f, 0.0f));
     pointer.release (h2 + juce::Point<float> (36.0f, 0.0f));
     EXPECT_DOUBLE_EQ (lfo ().cy, 7.5) << "with Alt the cycles are free";
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "the grabbed LFO stays edited";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "the grabbed LFO stays edited";
 
     sequence.undo ();
     sequence.undo ();
@@ -267,7 +267,7 @@ TEST_F (LfoGestureFixture, APressOffTheEditedLfoEndsTheEditAndDrawsNothing)
     const juce::Point<float> empty (g.beatToX (12.0), g.pitchToY (50.0) + 4.0f);
     pointer.press (empty);
     pointer.release (empty);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     EXPECT_EQ (sequence.getNotesCopy ().size (), count);
     // The next press draws as usual.
     pointer.press (empty);
@@ -284,7 +284,7 @@ TEST_F (LfoGestureFixture, APressJustPastADepthPointKeepsTheEditAndChangesNothin
     const auto near = depthPoint (1) + juce::Point<float> (11.0f, -11.0f); // 15.6 px off the point
     pointer.press (near);
     pointer.release (near);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "still edited";
     EXPECT_EQ (undoDepth (), undos);
     EXPECT_EQ (sequence.getNotesCopy ().size (), count) << "nothing drawn";
     EXPECT_DOUBLE_EQ (lfo ().dp, before.dp);
@@ -315,7 +315,7 @@ TEST_F (LfoGestureFixture, ThePitchPointsOfTheEditedNoteDragWhileItsLfoStaysEdit
         pointer.dragTo (at + juce::Point<float> (0.0f, rise));
         pointer.release (at + juce::Point<float> (0.0f, rise));
         EXPECT_NEAR (note (id).PP.at ((size_t) k).p, 2.0, 0.01) << k;
-        EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+        EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "still edited";
         EXPECT_DOUBLE_EQ (lfo ().dp, before.dp) << "the LFO's depth is not what moved";
         EXPECT_DOUBLE_EQ (lfo ().cy, before.cy);
         sequence.undo ();
@@ -342,11 +342,11 @@ TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
     EXPECT_DOUBLE_EQ (lfo ().dp, 3.0);
     EXPECT_EQ (lfo ().ai0, brackets.empty () ? 0 : juce::jmax (0, brackets.front ().firstPoint));
     EXPECT_EQ (undoDepth (), undos + 1);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id);
 
     // A click on a bracket lays no LFO.
     sequence.removePitchLfo (id, 0);
-    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.selectedNoteId = -1; // its edit and selection end
+    roll.rollView.lfo.lfoEditNoteId = roll.rollView.lfo.activeLfoNoteId = -1; // its edit and selection end
     roll.syncFromModel ();
     paintOnce ();
     ASSERT_FALSE (brackets.empty ());
@@ -654,7 +654,7 @@ TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
     ASSERT_TRUE (geo ().lfoHandlePosition (*roll.findCachedNote (id), 0, hx, top, bottom));
     ASSERT_TRUE (screen.click (roll, {hx, (top + bottom) / 2.0f}));
     screen.turn (300);
-    ASSERT_EQ (roll.rollView.lfo.activeNoteId, id) << "the tap edits the LFO on its note";
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "the tap edits the LFO on its note";
 
     ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010))); // out of the way of the edge
     roll.repaint ();
@@ -716,7 +716,7 @@ TEST (RollRealWindow, EditingAnLfoOffItsPointsFromItsMenuShowsNoDeleteButtonOnTh
     ASSERT_TRUE (geo ().lfoHandlePosition (*roll.findCachedNote (id), 0, hx, top, bottom));
     ASSERT_TRUE (screen.click (roll, {hx, (top + bottom) / 2.0f}));
     screen.turn (300);
-    ASSERT_EQ (roll.rollView.lfo.activeNoteId, id) << "the tap edits the LFO on its note";
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "the tap edits the LFO on its note";
 
     const auto& n = *roll.findCachedNote (id);
     float x0, x1, handleY;
@@ -996,11 +996,11 @@ TEST_F (LfoGestureFixture, ADraggedLfoIsSelectedSoTheNextPressDraws)
 {
     roll.rollView.focusedNoteId = id;
     paintOnce ();
-    ASSERT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     const auto from = rateHandle ();
     pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
     paintOnce ();
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the drag opened an LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the drag opened an LFO edit";
     EXPECT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0)) << "the dragged LFO is the selected one";
     const auto& g = roll.getGeometry ();
     const auto count = sequence.getNotesCopy ().size ();
@@ -1008,7 +1008,7 @@ TEST_F (LfoGestureFixture, ADraggedLfoIsSelectedSoTheNextPressDraws)
     pointer.press (empty);
     pointer.release (empty);
     EXPECT_EQ (sequence.getNotesCopy ().size (), count + 1)
-        << "the press after the drag only ended an LFO edit (active " << roll.rollView.lfo.activeNoteId << ")";
+        << "the press after the drag only ended an LFO edit (active " << roll.rollView.lfo.lfoEditNoteId << ")";
     EXPECT_EQ (roll.rollView.lfo.selected ().first, -1) << "a press off the LFO ends its selection";
 }
 
@@ -1023,7 +1023,7 @@ TEST_F (LfoGestureFixture, ADraggedLfoIsOnlySelectedForItsHoverItsLocksAndItsBan
     pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
     roll.rollView.focusedNoteId = -1; // the selection alone shows the LFO
     paintOnce ();
-    ASSERT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
     const auto h = rateHandle ();
     EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y), std::make_pair (id, 0));

@@ -200,7 +200,7 @@ TEST_F (NavFixture, WhileAnLfoIsEditedTheFirstPressOnTheNavigatorOnlyEndsTheEdit
         const float before = geo ().scrollX;
         press (at);
         release ({});
-        EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "floated " << floated << ": the press ends the LFO edit";
+        EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "floated " << floated << ": the press ends the LFO edit";
         EXPECT_FLOAT_EQ (geo ().scrollX, before) << "floated " << floated << ": and scrolls nothing";
         EXPECT_EQ (geo ().navBarPoppedOut, floated);
         press (at);
