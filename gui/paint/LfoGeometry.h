@@ -75,15 +75,15 @@ juce::String lfoDepthReadout (const PitchLfo& lfo, bool cents);
 /** The readout of a dragged depth-curve point of value v: "-0.25 st", or "-25.00¢" in cents. */
 juce::String lfoPointReadout (const PitchLfo& lfo, double v, bool cents);
 
-/** Who the LFO controls are for: the active LFO (last clicked) and the grabbed one (under a press
-    or drag), and the selected curve segments. */
+/** Who the LFO controls are for: the selected LFO (last picked, or the edited one) and the
+    grabbed one (under a press or drag), and the selected curve segments. */
 struct LfoSelection
 {
     int activeNoteId = -1, activeIndex = -1, grabbedNoteId = -1, grabbedIndex = -1;
     const std::set<std::pair<int, int>>* selectedSegments = nullptr;
 };
 
-/** Whether LFO i of the note shows its depth handles: the active and the grabbed LFO, and one
+/** Whether LFO i of the note shows its depth handles: the selected and the grabbed LFO, and one
     whose range holds a selected segment of its note (its anchors' segments when both are set,
     else the segments overlapping its span). Any thread. */
 bool showsLfoDepthHandles (const NoteData& note, int i, const LfoSelection& selection) noexcept;

@@ -21,12 +21,14 @@ void LfoOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     clipToRevealedBeats (g);
     drawLfoGenesisBrackets (g);
     const auto& lfo = view.lfo;
-    // Only the active, focused and selected notes show their controls: none, no walk.
-    if (lfo.activeNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
+    // Only the notes of the edited and the selected LFO, the focused and the selected notes show
+    // their controls: none, no walk.
+    if (lfo.lfoEditNoteId < 0 && lfo.activeLfoNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
         return;
     for (const auto& note : notes)
         if (! note.ghosted && ! note.LFO.empty ()
-            && (note.id == lfo.activeNoteId || note.id == focusedNoteId || selectedNoteIds.count (note.id) > 0))
+            && (note.id == lfo.lfoEditNoteId || note.id == lfo.activeLfoNoteId || note.id == focusedNoteId
+                || selectedNoteIds.count (note.id) > 0))
             for (int w = 0; w < (int) note.LFO.size (); ++w)
                 drawLfoControls (g, note, w);
 }
@@ -125,8 +127,12 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     const auto accent2 = Theme::get ().accent2 ();
     const auto amber = juce::Colour (lfoAmber);
     const bool grabbed = note.id == lfo.grabbedNoteId && w == lfo.grabbedIndex;
-    const bool active = note.id == lfo.activeNoteId && w == lfo.activeIndex;
-    const bool speedPanel = note.id == lfo.speedPanelNoteId && w == lfo.speedPanelIndex && active;
+    // The last clicked LFO shows its band, shape button and depth points; its speed panel and flip
+    // button take presses only under an edit, so they wait for one.
+    const auto picked = lfo.selected ();
+    const bool active = note.id == picked.first && w == picked.second;
+    const bool edited = note.id == lfo.lfoEditNoteId && w == lfo.lfoEditIndex;
+    const bool speedPanel = note.id == lfo.speedPanelNoteId && w == lfo.speedPanelIndex && edited;
     const float x0 = geo.xAt (note, l.t0), x1 = geo.xAt (note, l.t1);
     const auto mouse = view.mouse;
     settleBackground ();
@@ -231,7 +237,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
 
             // The flip button beside it.
             const float fl = left + m + 4.0f;
-            if (fl + 20.0f < width - 2.0f)
+            if ((grabbed || edited) && fl + 20.0f < width - 2.0f)
             {
                 painted.lfoFlipButtonRect = {fl, top, 20.0f, 20.0f};
                 const bool hot = juce::Rectangle<float> (fl - 3.0f, top - 3.0f, 26.0f, 26.0f).contains (mouse);
@@ -268,7 +274,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
 
     // The depth handles: the depth edge with a stem at either end.
     float sx0, sx1, handleY;
-    const LfoSelection selection{lfo.activeNoteId, lfo.activeIndex, lfo.grabbedNoteId, lfo.grabbedIndex,
+    const LfoSelection selection{picked.first, picked.second, lfo.grabbedNoteId, lfo.grabbedIndex,
                                  &view.selectedSegments};
     if (showsLfoDepthHandles (note, w, selection) && geo.lfoSegmentSpan (note, w, sx0, sx1, handleY))
     {
@@ -575,8 +581,8 @@ void LfoOverlayPass::drawLfoGenesisBrackets (juce::Graphics& g)
 {
     const auto& lfo = view.lfo;
     const auto& segments = view.selectedSegments;
-    // A pressed bracket makes its new LFO the active one at once, which hides them all.
-    if (! settings.showLfoGenesis || lfo.activeNoteId >= 0 || view.lfoDialogShown || lfo.chopDialogOpen)
+    // A pressed bracket makes its new LFO the selected one at once, which hides them all.
+    if (! settings.showLfoGenesis || lfo.selected ().first >= 0 || view.lfoDialogShown || lfo.chopDialogOpen)
         return;
     auto find = [this] (int id) -> const NoteData*
     {

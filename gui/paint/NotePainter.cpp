@@ -712,9 +712,9 @@ void NoteMarks::drawPointHandles (juce::Graphics& g, const NoteData& note, bool 
         return;
     if (currentTool != 0 && currentTool != 1 && currentTool != 4 && currentTool != 5)
         return;
-    // While the note's LFO is edited the LFO's own handles are the ones to grab.
+    // While the note's LFO is the last clicked the LFO's own handles are the ones to grab.
     const auto& lfo = view.lfo;
-    if ((view.lfoDialogShown && view.lfoDialogNoteId == note.id) || note.id == lfo.activeNoteId
+    if ((view.lfoDialogShown && view.lfoDialogNoteId == note.id) || note.id == lfo.selected ().first
         || note.id == lfo.grabbedNoteId)
         return;
     // A dragged segment carries its handles along; they would only be in the way of the curve.

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -93,7 +94,10 @@ struct NavDockState
 /** The LFO controls the pointer works on. */
 struct LfoEditState
 {
-    int activeNoteId = -1, activeIndex = -1;
+    /** The edited LFO (-1 none): its curve points, speed panel and buttons take the presses. */
+    int lfoEditNoteId = -1, lfoEditIndex = -1;
+    /** The LFO the last press on an LFO picked (-1 none): its handle and line come first. */
+    int activeLfoNoteId = -1, activeLfoIndex = -1;
     int grabbedNoteId = -1, grabbedIndex = -1, grabMode = 0; // 0 pressed, 1 depth, 2 cycles
     int speedPanelNoteId = -1, speedPanelIndex = -1;
     int hoveredDepthHandleNoteId = -1, hoveredRateHandleNoteId = -1;
@@ -108,6 +112,14 @@ struct LfoEditState
     std::vector<PitchPoint> generatorCapturedPoints;
     int generatorFirstIndex = -1, generatorLastIndex = -1, generatorDraggedIndex = -1;
     double generatorSpanStart = 0.0, generatorSpanEnd = 0.0;
+
+    /** The selected LFO as note id and index: while an edit is open, the edited one (an edit is
+        made on the LFO it selects), else the picked one; (-1, -1) when none. Any thread. */
+    std::pair<int, int> selected () const noexcept
+    {
+        return lfoEditNoteId >= 0 ? std::pair<int, int> (lfoEditNoteId, lfoEditIndex)
+                                  : std::pair<int, int> (activeLfoNoteId, activeLfoIndex);
+    }
 };
 
 /** The short-lived marks of editing gestures over the notes. */

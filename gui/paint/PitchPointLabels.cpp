@@ -99,7 +99,7 @@ void PitchPointLabelsPass::paint (juce::Graphics& g, const RollView&, RollFrame&
             if (! (dragged || segment || moved))
                 continue;
             const auto& point = note.PP[(size_t) i];
-            if (note.id == lfo.grabbedNoteId || note.id == lfo.activeNoteId || insideRenderedLfo (note, point.t))
+            if (note.id == lfo.grabbedNoteId || note.id == lfo.selected ().first || insideRenderedLfo (note, point.t))
                 continue;
             const double value = point.org ? evaluatePitchCurve (note.PP, point.t) : point.p;
             PointLabel label;

@@ -567,8 +567,8 @@ void PianoRollEditor::refreshView ()
     modes.tuningName = tuningSnap.loadedPreset.has_value () ? tuningSnap.loadedPreset->name : juce::String ();
     modes.scaleLockOn = scaleView.lock;
     v.navDock.popupBounds = chrome.navPopupBounds;
-    // The speed panel belongs to one LFO: it closes once another (or none) is the active one.
-    if (auto& l = v.lfo; l.speedPanelNoteId != l.activeNoteId || l.speedPanelIndex != l.activeIndex)
+    // The speed panel belongs to the edit: it closes once another LFO (or none) is edited.
+    if (auto& l = v.lfo; l.speedPanelNoteId != l.lfoEditNoteId || l.speedPanelIndex != l.lfoEditIndex)
         l.speedPanelNoteId = l.speedPanelIndex = -1;
     v.navDock.hoverButton = chrome.navBarHoverButton;
     if (v.toolIcons.paths[0].isEmpty ())

@@ -18,8 +18,8 @@ bool lfoItemsShown (const RollView& view)
 
 LfoSelection selectionOf (const RollView& view)
 {
-    return {view.lfo.activeNoteId, view.lfo.activeIndex, view.lfo.grabbedNoteId, view.lfo.grabbedIndex,
-            &view.selectedSegments};
+    const auto [noteId, index] = view.lfo.selected ();
+    return {noteId, index, view.lfo.grabbedNoteId, view.lfo.grabbedIndex, &view.selectedSegments};
 }
 
 constexpr std::pair<int, int> none{-1, -1};
@@ -99,14 +99,15 @@ std::pair<int, int> hit::lfoHandleAt (const RollView& view, const LfoGeometry& g
     const auto& lfo = view.lfo;
     const auto onButton = [&] ()
     { return ! geo.selectedButton.isEmpty () && geo.selectedButton.expanded (3.0f).contains (x, y); };
-    if (lfo.activeNoteId >= 0)
+    const auto [pickedId, picked] = lfo.selected ();
+    if (pickedId >= 0)
         for (const auto& note : view.notes)
-            if (note.id == lfo.activeNoteId && ! note.ghosted && lfo.activeIndex >= 0
-                && lfo.activeIndex < (int) note.LFO.size () && (onButton () || onHandle (note, lfo.activeIndex)))
-                return {note.id, lfo.activeIndex};
+            if (note.id == pickedId && ! note.ghosted && picked >= 0 && picked < (int) note.LFO.size ()
+                && (onButton () || onHandle (note, picked)))
+                return {note.id, picked};
     for (const auto& note : view.notes)
     {
-        if (note.ghosted || note.id == lfo.activeNoteId || ! view.isNoteSelected (note.id))
+        if (note.ghosted || note.id == pickedId || ! view.isNoteSelected (note.id))
             continue;
         for (int i = 0; i < (int) note.LFO.size (); ++i)
             if (onHandle (note, i))

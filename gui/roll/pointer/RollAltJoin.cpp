@@ -23,7 +23,7 @@ bool RollClicks::altClickJoin (const Press& press)
         || pencilSubMode != 0 || view.selectedPoints.empty () || ! inGrid (press.p))
         return false;
     // While an LFO is edited, Alt on its band adds a depth point: that press is the LFO's.
-    if (view.lfo.activeNoteId >= 0)
+    if (view.lfo.lfoEditNoteId >= 0)
         return false;
 
     // The first selected point that is its note's last.

@@ -211,7 +211,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         // The panels and the navigator lie over the roll, so the stages that act under them wait; but
         // ending an LFO edit acts on nothing hidden, and that is all the first press off the LFO does.
-        if (inGrid (press.p) && parts.lfoGestures.editOpen ()
+        if (parts.lfoGestures.editOpen ()
             && ((! inHelpBar && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
                 || rollCalls.navigatorHolds (press.p)))
         {
@@ -255,7 +255,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
 
         // Box selection of pitch points: the Highlight Select modifier with the right button.
-        if (press.right () && modifierHeld (0, press.mods) && ctx.view.lfo.activeNoteId < 0 && pencilSubMode == 0
+        if (press.right () && modifierHeld (0, press.mods) && ctx.view.lfo.lfoEditNoteId < 0 && pencilSubMode == 0
             && inGrid (press.p))
         {
             if (! press.mods.isShiftDown ())
@@ -278,9 +278,11 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
                     && parts.gestures.rangeCurvePress (press.p, press.mods))))
             return;
 
-        // The edited LFO's own controls; a press in the grid that misses them ends the edit. (An LFO
-        // only dragged opens the same edit, so a press elsewhere still reaches its own control.)
-        if (inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
+        // The edited LFO's own controls; a press anywhere that misses them ends the edit. A press off
+        // an LFO that is only selected ends the selection and goes on.
+        const bool lfoTook = parts.lfoGestures.editPress (press.p, press.mods, press.clicks);
+        parts.lfoGestures.dropSelectionOff (press.p);
+        if (lfoTook)
             return;
     }
 
@@ -436,7 +438,7 @@ void RollClicks::recordPendingSegmentClick (const Press& press)
     records.pendingSegmentClick = false;
     records.pendingSegmentNoteId = records.pendingSegmentIndex = -1;
     if (! press.left () || press.right () || press.p.y < (float) g.headerHeight || press.p.x < (float) g.keysWidth
-        || view.lfo.activeNoteId >= 0 || pencilSubMode != 0
+        || view.lfo.lfoEditNoteId >= 0 || pencilSubMode != 0
         || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
         return;
     auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);

@@ -58,8 +58,18 @@ bool RollLfoGestures::gestureUnderway () const noexcept
 const NoteData* RollLfoGestures::editedNote (int& index) const
 {
     const auto& lfo = ctx.view.lfo;
-    const auto* note = ctx.edits.findCachedNote (lfo.activeNoteId);
-    index = lfo.activeIndex;
+    const auto* note = ctx.edits.findCachedNote (lfo.lfoEditNoteId);
+    index = lfo.lfoEditIndex;
+    if (note == nullptr || index < 0 || index >= (int) note->LFO.size ())
+        return nullptr;
+    return note;
+}
+
+const NoteData* RollLfoGestures::selectedNote (int& index) const
+{
+    const auto [id, i] = ctx.view.lfo.selected ();
+    const auto* note = ctx.edits.findCachedNote (id);
+    index = i;
     if (note == nullptr || index < 0 || index >= (int) note->LFO.size ())
         return nullptr;
     return note;
@@ -68,8 +78,30 @@ const NoteData* RollLfoGestures::editedNote (int& index) const
 void RollLfoGestures::endEdit ()
 {
     auto& lfo = ctx.view.lfo;
-    lfo.activeNoteId = lfo.activeIndex = -1;
+    // The edit was made on the LFO it selected: both end together.
+    if (lfo.activeLfoNoteId == lfo.lfoEditNoteId && lfo.activeLfoIndex == lfo.lfoEditIndex)
+        lfo.activeLfoNoteId = lfo.activeLfoIndex = -1;
+    lfo.lfoEditNoteId = lfo.lfoEditIndex = -1;
     lfo.speedPanelNoteId = lfo.speedPanelIndex = -1;
+}
+
+void RollLfoGestures::dropSelectionOff (juce::Point<float> p)
+{
+    auto& lfo = ctx.view.lfo;
+    if (lfo.activeLfoNoteId < 0 || editOpen ())
+        return;
+    int index;
+    if (const auto* note = selectedNote (index))
+    {
+        const auto geo = geometry ();
+        const std::pair<int, int> picked{note->id, index};
+        if (hit::lfoHandleAt (ctx.view, geo, p.x, p.y) == picked
+            || hit::lfoEnvelopeAt (ctx.view, geo, p.x, p.y) == picked
+            || hit::lfoBandAt (ctx.view, geo, p.x, p.y) == picked)
+            return;
+    }
+    lfo.activeLfoNoteId = lfo.activeLfoIndex = -1;
+    ctx.surface.repaint ();
 }
 
 bool RollLfoGestures::editOpen () const
@@ -81,23 +113,28 @@ bool RollLfoGestures::editOpen () const
 void RollLfoGestures::dropStaleEdit (bool ofChangedRoll)
 {
     int index;
-    const int id = ctx.view.lfo.activeNoteId;
+    const int id = ctx.view.lfo.lfoEditNoteId;
     if (id >= 0 && (editedNote (index) == nullptr || (ofChangedRoll && id == staleEditNoteId)))
         endEdit ();
+    auto& lfo = ctx.view.lfo;
+    if (const auto* picked = ctx.edits.findCachedNote (lfo.activeLfoNoteId);
+        lfo.activeLfoNoteId >= 0
+        && (picked == nullptr || lfo.activeLfoIndex < 0 || lfo.activeLfoIndex >= (int) picked->LFO.size ()))
+        lfo.activeLfoNoteId = lfo.activeLfoIndex = -1;
     if (ofChangedRoll)
         staleEditNoteId = -1;
 }
 
 void RollLfoGestures::noteListChanged () noexcept
 {
-    if (ctx.view.lfo.activeNoteId >= 0)
-        staleEditNoteId = ctx.view.lfo.activeNoteId;
+    if (ctx.view.lfo.lfoEditNoteId >= 0)
+        staleEditNoteId = ctx.view.lfo.lfoEditNoteId;
 }
 
 void RollLfoGestures::takeUndo (int noteId, int index)
 {
     if (noteId < 0)
-        noteId = ctx.view.lfo.activeNoteId, index = ctx.view.lfo.activeIndex;
+        noteId = ctx.view.lfo.lfoEditNoteId, index = ctx.view.lfo.lfoEditIndex;
     // The open window edits this LFO: the window's own history takes the step, and an undo step
     // of the notes would keep the LFO as the window previews it.
     if (editedInWindow (noteId, index))
@@ -227,7 +264,7 @@ void RollLfoGestures::startBody (const NoteData& note, int index, juce::Point<fl
 void RollLfoGestures::toggleSpeedLock (bool endLock)
 {
     int index;
-    const auto* note = editedNote (index);
+    const auto* note = selectedNote (index);
     if (note == nullptr)
         return;
     const int before = juce::jlimit (0, 2, note->LFO[(size_t) index].sa);
@@ -347,14 +384,17 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
                       near ? "Speed point  |  Drag: move (Alt = no snap)  -  RClick: delete"
                            : "LFO Speed  |  Click: add point (Alt = no snap)  -  Dbl-click: window");
     }
-    if ((onPoint || onBezier) && edited != nullptr)
+    int picked = -1;
+    if ((onPoint || onBezier) && selectedNote (picked) != nullptr)
     {
         ctx.surface.setMouseCursor (C::UpDownResizeCursor);
         return true;
     }
     if (line.first >= 0 && ! onPoint)
     {
-        if (mods.isAltDown () && edited != nullptr && line == std::make_pair (edited->id, index))
+        // An edit always selects its LFO, so over its line Alt offers the depth drag its press starts.
+        if (mods.isAltDown () && view.lfo.selected ().first < 0 && edited != nullptr
+            && line == std::make_pair (edited->id, index))
             return claim (C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles");
         return claim (C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
     }
@@ -693,7 +733,7 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
 
     // A bracket over a run of pitch points: a new LFO over it whose depth the drag sets. A
     // handle drawn over the bracket stays the handle's.
-    if (! mods.isMiddleButtonDown () && view.lfo.activeNoteId < 0
+    if (! mods.isMiddleButtonDown () && view.lfo.selected ().first < 0
         && ! hit::bezierHandleAtAnyNote (view, p.x, p.y).found ())
         for (const auto& bracket : ctx.painted.lfoGenesisBrackets)
         {
@@ -730,7 +770,7 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
             NoteData after;
             sequence.getNote (note.id, after);
             newLfoNoteId = note.id, newLfoIndex = (int) after.LFO.size () - 1, newLfoPressY = p.y;
-            view.lfo.activeNoteId = note.id, view.lfo.activeIndex = newLfoIndex;
+            view.lfo.lfoEditNoteId = note.id, view.lfo.lfoEditIndex = newLfoIndex;
             view.focusedNoteId = note.id;
             view.selectedNoteIds = {note.id};
             gestures.setActiveGesture ((int) GestureKind::pointEdit);
@@ -777,9 +817,9 @@ bool RollLfoGestures::drag (const juce::MouseEvent& e)
         return true;
     }
     int index;
-    const int noteId = body.noteId >= 0 ? body.noteId : ctx.view.lfo.activeNoteId;
+    const int noteId = body.noteId >= 0 ? body.noteId : ctx.view.lfo.lfoEditNoteId;
     const auto* found = ctx.edits.findCachedNote (noteId);
-    index = body.noteId >= 0 ? body.index : ctx.view.lfo.activeIndex;
+    index = body.noteId >= 0 ? body.index : ctx.view.lfo.lfoEditIndex;
     if (found == nullptr || index < 0 || index >= (int) found->LFO.size ())
         return true; // the LFO went: the event ends without an edit
     const NoteData note = *found;
@@ -808,7 +848,7 @@ void RollLfoGestures::dragNewLfo (juce::Point<float> p)
 
 void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> p)
 {
-    const int index = ctx.view.lfo.activeIndex, k = depthPointIndex;
+    const int index = ctx.view.lfo.lfoEditIndex, k = depthPointIndex;
     const auto& l = note.LFO[(size_t) index];
     if (k < 0 || k >= (int) l.DP.size ())
         return;
@@ -858,7 +898,7 @@ void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> 
 
 void RollLfoGestures::dragRatePoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const int index = ctx.view.lfo.activeIndex, k = ratePointIndex;
+    const int index = ctx.view.lfo.lfoEditIndex, k = ratePointIndex;
     const auto& l = note.LFO[(size_t) index];
     const auto panel = ctx.painted.speedPanelRect;
     if (panel.isEmpty () || k < 0 || k >= (int) l.EP.size ())
@@ -888,7 +928,7 @@ void RollLfoGestures::dragRatePoint (const NoteData& note, juce::Point<float> p,
 
 void RollLfoGestures::dragDepthPoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const int index = ctx.view.lfo.activeIndex, k = depthPointIndex;
+    const int index = ctx.view.lfo.lfoEditIndex, k = depthPointIndex;
     const auto& l = note.LFO[(size_t) index];
     if (k < 0 || k >= (int) l.DP.size ())
         return;
@@ -993,8 +1033,8 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
         depthHandleSide = 0;
         view.draggedDepthPointIndex = view.draggedSpeedPointIndex = -1;
         view.depthPointDragPart = 0;
-        if (view.activeNoteId >= 0)
-            sequence.syncSmartLinkedNotes (view.activeNoteId);
+        if (view.selected ().first >= 0)
+            sequence.syncSmartLinkedNotes (view.selected ().first);
         ctx.edits.syncFromModel ();
     }
     else if (newLfoNoteId >= 0)
@@ -1009,6 +1049,8 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
             endEdit ();
             ctx.edits.syncFromModel ();
         }
+        else if (exists)
+            view.activeLfoNoteId = id, view.activeLfoIndex = index;
     }
     else if (body.noteId >= 0)
     {
@@ -1019,7 +1061,11 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
         NoteData note;
         if (sequence.getNote (grabbed.noteId, note) && grabbed.index < (int) note.LFO.size ())
         {
-            view.activeNoteId = grabbed.noteId, view.activeIndex = grabbed.index;
+            // A grabbed LFO is selected; a tap on its rate handle also opens its edit on the note.
+            view.activeLfoNoteId = grabbed.noteId, view.activeLfoIndex = grabbed.index;
+            const bool tapped = grabbed.mode == 2 && gestures.releaseIsClick (e.position);
+            if (tapped)
+                view.lfoEditNoteId = grabbed.noteId, view.lfoEditIndex = grabbed.index;
             const auto& l = note.LFO[(size_t) grabbed.index];
             if (l.DP.empty () || l.EP.empty ())
             {
@@ -1029,15 +1075,11 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
                 if (l.EP.empty ())
                     sequence.setPitchLfoRateCurve (note.id, grabbed.index, flatCurve ());
             }
-            // A click on the rate handle opens (or closes) the speed panel; a cycles drag is
-            // the LFO laid next.
-            if (grabbed.mode == 2 && gestures.releaseIsClick (e.position))
-            {
-                const bool open = view.speedPanelNoteId == note.id && view.speedPanelIndex == grabbed.index;
-                view.speedPanelNoteId = open ? -1 : note.id;
-                view.speedPanelIndex = open ? -1 : grabbed.index;
-            }
-            else if (grabbed.mode == 2)
+            // A click on the rate handle shows its speed panel; any press on the rate handle, a
+            // tap too, makes this the LFO laid next.
+            if (tapped)
+                view.speedPanelNoteId = note.id, view.speedPanelIndex = grabbed.index;
+            if (grabbed.mode == 2)
                 LastLfoMemory::process ().rememberLastLfo (l, note.len);
             ctx.edits.syncFromModel ();
         }
@@ -1053,7 +1095,7 @@ bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
     const auto p = e.position;
     const auto& g = ctx.view.geometry;
     int index;
-    if (const auto* found = editedNote (index); found != nullptr && ! e.mods.isAltDown ())
+    if (const auto* found = selectedNote (index); found != nullptr && ! e.mods.isAltDown ())
     {
         const NoteData note = *found;
         const auto& l = note.LFO[(size_t) index];
@@ -1111,7 +1153,8 @@ bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
     const auto& l = note->LFO[(size_t) target.second];
     const bool anchored = l.ai0 >= 0 && l.ai1 > l.ai0 && l.ai1 < (int) note->PP.size ();
     auto& view = ctx.view.lfo;
-    view.activeNoteId = note->id, view.activeIndex = target.second;
+    view.lfoEditNoteId = view.activeLfoNoteId = note->id;
+    view.lfoEditIndex = view.activeLfoIndex = target.second;
     lfoWindow.showLfoDialog (note->id, anchored ? l.ai0 : 0,
                              anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1), {}, target.second);
     ctx.surface.repaint ();

@@ -19,8 +19,8 @@ class RollPitchOps;
     points and their handles, the speed locks, the rate handle, the depth line, the speed panel,
     the shape and flip buttons), the grid presses that make an LFO from a bracket or grab an LFO's
     handle, line or band, their drags (depth, cycles, curve points) and their release, and the
-    double click on an LFO. The edited LFO is the view's active one. One undo step per gesture,
-    taken by its press. Message thread. */
+    double click on an LFO. The edited LFO is the view's active one; a grab only selects its LFO.
+    One undo step per gesture, taken by its press. Message thread. */
 class RollLfoGestures
 {
 public:
@@ -47,7 +47,7 @@ public:
     bool drag (const juce::MouseEvent& e);
     /** Ends an LFO gesture; false when none was under way. */
     bool release (const juce::MouseEvent& e);
-    /** A double click on the edited LFO's band (without Alt) adds a depth-curve point there; true
+    /** A double click on the selected LFO's band (without Alt) adds a depth-curve point there; true
         when it did. */
     bool bandDoubleClick (const juce::MouseEvent& e);
     /** A double click in the grid on a depth line or a rate handle opens the LFO Generator on that
@@ -64,17 +64,22 @@ public:
 
     /** Whether a press armed an LFO gesture that the drag carries. */
     bool gestureUnderway () const noexcept;
-    /** The edit ends: no LFO is active and its speed panel closes. */
+    /** The edit ends: no LFO is active and its speed panel closes; the LFO it selected is no longer
+        selected. */
     void endEdit ();
-    /** Forgets an edit whose note is gone; with ofChangedRoll, also one left open while the roll's
-        notes were replaced or their count changed (what a press does). Message thread. */
+    /** A press on none of the selected LFO's handle, depth line and band ends its selection (an
+        edit open keeps it). Message thread. */
+    void dropSelectionOff (juce::Point<float> p);
+    /** Forgets an edit or a selection whose note is gone; with ofChangedRoll, also an edit left open
+        while the roll's notes were replaced or their count changed (what a press does). Message
+        thread. */
     void dropStaleEdit (bool ofChangedRoll = false);
     /** The roll's notes were replaced or their count changed: the edit open now is stale for the next
         press. Message thread. */
     void noteListChanged () noexcept;
     /** Whether an LFO of a note that still exists is being edited. */
     bool editOpen () const;
-    /** Flips the start lock (endLock false) or the end lock of the edited LFO, one undo step. */
+    /** Flips the start lock (endLock false) or the end lock of the selected LFO, one undo step. */
     void toggleSpeedLock (bool endLock);
 
     /** A new LFO whose depth the drag sets (from the press height). */
@@ -98,6 +103,7 @@ private:
     // The edit that was open when the roll's notes changed under it (-1: none).
     int staleEditNoteId = -1;
     const NoteData* editedNote (int& index) const;
+    const NoteData* selectedNote (int& index) const;
     LfoGeometry geometry () const;
     void startBody (const NoteData& note, int index, juce::Point<float> p, int mode);
     /** The press's undo step for an LFO (the edited one unless given). */

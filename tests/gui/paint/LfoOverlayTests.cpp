@@ -32,8 +32,8 @@ struct LfoFixture : test::PassFixture
     LfoGeometry geo () const { return painter.lfoGeometry (); }
     void activate ()
     {
-        view.lfo.activeNoteId = 7;
-        view.lfo.activeIndex = 0;
+        view.lfo.lfoEditNoteId = 7;
+        view.lfo.lfoEditIndex = 0;
     }
 };
 } // namespace
@@ -176,7 +176,7 @@ TEST_F (LfoFixture, OnlyTheActiveFocusedOrSelectedNoteShowsItsControls)
     EXPECT_NEAR (painter.lfoBandTops.at ({7, 0}), g.curveY (note (), 0.5), 0.01f);
 
     // A focused note shows its handles but not the band or buttons of an inactive LFO.
-    view.lfo.activeNoteId = -1;
+    view.lfo.lfoEditNoteId = -1;
     view.focusedNoteId = 7;
     view.selectedSegments = {{7, 0}};
     auto notes = view.notes;
@@ -290,8 +290,8 @@ TEST_F (LfoFixture, TheBandsLowerEdgeIsDashedAlongItsWholeLength)
     EXPECT_GE (dashes, 4);
 }
 
-// A selected point's bezier handles give way while its note's LFO is edited (active, grabbed or in
-// the LFO Generator) and while the segment they belong to is dragged.
+// A selected point's bezier handles give way while its note's LFO is edited (active, last clicked,
+// grabbed or in the LFO Generator) and while the segment they belong to is dragged.
 TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
 {
     auto notes = view.notes;
@@ -318,7 +318,9 @@ TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
         std::function<void (bool)> set;
     };
     const Case cases[] = {
-        {"the note's LFO is the active one", [this] (bool on) { view.lfo.activeNoteId = on ? 7 : -1; }},
+        {"the note's LFO is the active one", [this] (bool on) { view.lfo.lfoEditNoteId = on ? 7 : -1; }},
+        {"the note's LFO is the last clicked",
+         [this] (bool on) { view.lfo.activeLfoNoteId = view.lfo.activeLfoIndex = on ? 7 : -1; }},
         {"the note's LFO is grabbed", [this] (bool on) { view.lfo.grabbedNoteId = on ? 7 : -1; }},
         {"the LFO Generator edits the note",
          [this] (bool on)

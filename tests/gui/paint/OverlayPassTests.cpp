@@ -173,6 +173,13 @@ TEST_F (OverlayFixture, PointsAreLabelledOnlyWhileDragged)
     // The dark tag stands above the point.
     const auto tag = image.getPixelAt ((int) (2.0f * (x - 30.0f)), (int) (2.0f * (y - 10.0f - 20.0f)));
     EXPECT_LT (tag.getBrightness (), 0.15f);
+    // With the note's LFO the last clicked, its own readouts are the ones to read.
+    view.lfo.activeLfoNoteId = 2, view.lfo.activeLfoIndex = 0;
+    view.gestures.pitchPointDragActive = false;
+    const auto resting = paint (2.0f);
+    view.gestures.pitchPointDragActive = true;
+    EXPECT_EQ (differingPixels (paint (2.0f), resting), 0) << "the tag gives way to the last clicked LFO";
+    view.lfo.activeLfoNoteId = view.lfo.activeLfoIndex = -1;
     view.pitchPointsHidden = true;
     const auto hidden = paint ();
     view.gestures.pitchPointDragActive = false;

@@ -1521,7 +1521,7 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
     const int b = sequence.addNote (noteOf (pitch + 2, 1.0, 2.0));
     roll.syncFromModel ();
     roll.rollView.selectedPoints = {{a, 1}};
-    roll.rollView.lfo.activeNoteId = a, roll.rollView.lfo.activeIndex = 0;
+    roll.rollView.lfo.lfoEditNoteId = a, roll.rollView.lfo.lfoEditIndex = 0;
     roll.showToast ("", 10);
     const float x = g.beatToX (1.2);
     roll.mouseDown (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, altLeft));
@@ -1533,13 +1533,13 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
     const int gone = sequence.addNote (noteOf (pitch - 5, 4.0, 1.0));
     sequence.addPitchLfo (gone, lfo);
     roll.syncFromModel ();
-    roll.rollView.lfo.activeNoteId = gone, roll.rollView.lfo.activeIndex = 0;
+    roll.rollView.lfo.lfoEditNoteId = gone, roll.rollView.lfo.lfoEditIndex = 0;
     sequence.removeNote (gone);
     roll.syncFromModel ();
     roll.rollView.selectedPoints = {{a, 1}};
     roll.mouseDown (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, altLeft));
     roll.mouseUp (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, {}));
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     EXPECT_EQ (sequence.getNoteCount (), 1);
     EXPECT_EQ (roll.notices.toastText (), "Joined");
 }

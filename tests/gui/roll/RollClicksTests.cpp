@@ -2851,19 +2851,19 @@ TEST_F (ClickFixture, AHighlightRightPressWhileAnLfoIsEditedGoesToTheLfoEditNotT
     lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.5;
     sequence.addPitchLfo (id, lfo);
     roll.syncFromModel ();
-    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    roll.rollView.lfo.lfoEditNoteId = id, roll.rollView.lfo.lfoEditIndex = 0;
     const auto p = at (24.0, 68.0); // far from the note and its LFO
     press (p, right.withFlags (Mods::ctrlModifier));
     EXPECT_NE (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "a point box started";
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "a press off the LFO's controls ends its edit";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "a press off the LFO's controls ends its edit";
     release (p);
     roll.clearActiveGesture ();
 
     // The same press without the modifier is the LFO edit's: it ends the edit.
     roll.rollView.currentTool = 2;
-    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    roll.rollView.lfo.lfoEditNoteId = id, roll.rollView.lfo.lfoEditIndex = 0;
     click (p, right);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
 }
 
 // A real window, the handle tip held by xdotool: once the hold has acted its ring stays, closed,

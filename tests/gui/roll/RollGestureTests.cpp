@@ -2850,6 +2850,19 @@ TEST_F (HoverFixture, AToolIconsRightEdgeIsInside)
     EXPECT_TRUE (status ().contains ("LClick: Draw")) << "right edge: " << status ();
 }
 
+// With an LFO edited, a press on a tool icon only ends the edit.
+TEST_F (GestureFixture, WhileAnLfoIsEditedAToolIconPressOnlyEndsTheEdit)
+{
+    test::addEditedLfoNote (sequence, roll);
+    paintOnce ();
+    roll.rollView.currentTool = 0;
+    const auto icon = roll.toolIconLayout ().button (2).getCentre ();
+    pointer.press (icon);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
+}
+
 // A press that a stage after the Scan Audio dialog takes wakes the roll's animation timer first.
 TEST_F (GestureFixture, APointBoxPressWakesTheAnimationTimer)
 {
@@ -2875,7 +2888,7 @@ TEST_F (GestureFixture, AfterTheNoteCountChangedAPressIsAsIfNoLfoWereEdited)
     const juce::Point<float> at{g ().beatToX (12.0), rowCentre (50.0)};
     pointer.press (at);
     pointer.release ();
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     EXPECT_EQ (sequence.getNoteCount (), count + 1) << "the press draws a note";
 }
 
@@ -2933,6 +2946,30 @@ TEST (RollGesturesWindow, TheRealPointerPointsAtTheCornerButtonsAndAToolIconsRig
     const auto icon = roll.toolIconLayout ().button (0);
     ASSERT_TRUE (screen.moveTo (roll, {icon.getRight (), icon.getCentreY ()}));
     EXPECT_TRUE (roll.getMouseCursor () == hand) << "the icon's right edge is the icon's";
+}
+
+// Under the real pointer: with an LFO edited, a click on a tool icon only ends the edit; the next
+// click picks the tool.
+TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnAToolIconOnlyEndsTheEdit)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const auto shown = showRoll (screen, roll);
+    roll.setTool (0, 0);
+    test::addEditedLfoNote (sequence, roll);
+    roll.repaint ();
+    screen.turn (200);
+    const auto select = roll.toolIconLayout ().button (2).getCentre ();
+    ASSERT_TRUE (screen.click (roll, select));
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the click ends the LFO edit";
+    EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
+    screen.turn (200);
+    ASSERT_TRUE (screen.click (roll, select));
+    EXPECT_EQ (roll.rollView.currentTool, 2) << "the next click is the icon's";
 }
 
 // A dragged pitch point lands on the tuning when the drag ends; while it runs it follows the

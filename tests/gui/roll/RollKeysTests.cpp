@@ -1377,10 +1377,10 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
                                     [] (const NoteData& n) { return n.nn == 62; });
     ASSERT_NE (wide, roll.rollView.notes.end ());
     const int wideId = wide->id;
-    roll.rollView.lfo.activeNoteId = wideId;
-    roll.rollView.lfo.activeIndex = 0;
+    roll.rollView.lfo.lfoEditNoteId = wideId;
+    roll.rollView.lfo.lfoEditIndex = 0;
     paintOnce ();
-    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.activeIndex = -1;
+    roll.rollView.lfo.lfoEditNoteId = roll.rollView.lfo.lfoEditIndex = -1;
     roll.lfoWindow.showLfoDialog (wideId, 0, 1);
     ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
     paintOnce ();

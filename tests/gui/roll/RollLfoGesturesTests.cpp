@@ -56,8 +56,8 @@ struct LfoGestureFixture : test::RollNotesFixture
     const NoteData& cached () const { return *roll.findCachedNote (id); }
     void edit ()
     {
-        roll.rollView.lfo.activeNoteId = id;
-        roll.rollView.lfo.activeIndex = 0;
+        roll.rollView.lfo.lfoEditNoteId = id;
+        roll.rollView.lfo.lfoEditIndex = 0;
         paintOnce ();
     }
     juce::Point<float> rateHandle ()
@@ -65,6 +65,14 @@ struct LfoGestureFixture : test::RollNotesFixture
         float x, top, bottom;
         EXPECT_TRUE (geo ().lfoHandlePosition (cached (), 0, x, top, bottom));
         return {x, (top + bottom) / 2.0f};
+    }
+    /** The LFO on the current note dragged by its rate handle (which selects it, edits nothing). */
+    void dragTheRateHandle ()
+    {
+        roll.rollView.focusedNoteId = id;
+        paintOnce ();
+        const auto from = rateHandle ();
+        pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
     }
     /** The LFO Generator open on the edited LFO, whose depth curve has three points at full depth. */
     void openTheWindowOverThreeDepthPoints ()
@@ -140,7 +148,7 @@ TEST_F (LfoGestureFixture, TheEditedLfosControlsAndItsRateHandleNameThemselvesUn
     EXPECT_EQ (hintAt (rateHandle ()), "LFO Speed  |  Drag: cycles (Alt = free)  -  Dbl-click: window");
     EXPECT_EQ (hintAt (depthPoint (0)), "") << "a shape point is grabbed, without a text";
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
-    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.speedPanelNoteId = -1;
+    roll.rollView.lfo.lfoEditNoteId = roll.rollView.lfo.speedPanelNoteId = -1;
     roll.rollView.focusedNoteId = -1;
 }
 
@@ -161,7 +169,7 @@ TEST_F (LfoGestureFixture, AnEnvelopeHandleEndTheShapePointsLeaveSaysHowToShapeI
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     roll.mouseMove (pointer.event (handleEnd - juce::Point<float> (9.0f, 0.0f), {}, false));
     EXPECT_NE (roll.gestures.hoverHint, "Drag to shape  |  Alt: detach pair  -  Right: reset") << "8 px is the reach";
-    roll.rollView.lfo.activeNoteId = -1;
+    roll.rollView.lfo.lfoEditNoteId = -1;
 }
 
 TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneUndoStep)
@@ -181,7 +189,7 @@ TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneU
     pointer.dragTo (h2 + juce::Point<float> (36.0f, 0.0f));
     pointer.release (h2 + juce::Point<float> (36.0f, 0.0f));
     EXPECT_DOUBLE_EQ (lfo ().cy, 7.5) << "with Alt the cycles are free";
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "the grabbed LFO stays edited";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "the grabbed LFO stays edited";
 
     sequence.undo ();
     sequence.undo ();
@@ -259,7 +267,7 @@ TEST_F (LfoGestureFixture, APressOffTheEditedLfoEndsTheEditAndDrawsNothing)
     const juce::Point<float> empty (g.beatToX (12.0), g.pitchToY (50.0) + 4.0f);
     pointer.press (empty);
     pointer.release (empty);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
     EXPECT_EQ (sequence.getNotesCopy ().size (), count);
     // The next press draws as usual.
     pointer.press (empty);
@@ -276,7 +284,7 @@ TEST_F (LfoGestureFixture, APressJustPastADepthPointKeepsTheEditAndChangesNothin
     const auto near = depthPoint (1) + juce::Point<float> (11.0f, -11.0f); // 15.6 px off the point
     pointer.press (near);
     pointer.release (near);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "still edited";
     EXPECT_EQ (undoDepth (), undos);
     EXPECT_EQ (sequence.getNotesCopy ().size (), count) << "nothing drawn";
     EXPECT_DOUBLE_EQ (lfo ().dp, before.dp);
@@ -307,7 +315,7 @@ TEST_F (LfoGestureFixture, ThePitchPointsOfTheEditedNoteDragWhileItsLfoStaysEdit
         pointer.dragTo (at + juce::Point<float> (0.0f, rise));
         pointer.release (at + juce::Point<float> (0.0f, rise));
         EXPECT_NEAR (note (id).PP.at ((size_t) k).p, 2.0, 0.01) << k;
-        EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+        EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "still edited";
         EXPECT_DOUBLE_EQ (lfo ().dp, before.dp) << "the LFO's depth is not what moved";
         EXPECT_DOUBLE_EQ (lfo ().cy, before.cy);
         sequence.undo ();
@@ -334,11 +342,11 @@ TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
     EXPECT_DOUBLE_EQ (lfo ().dp, 3.0);
     EXPECT_EQ (lfo ().ai0, brackets.empty () ? 0 : juce::jmax (0, brackets.front ().firstPoint));
     EXPECT_EQ (undoDepth (), undos + 1);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id);
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, id);
 
     // A click on a bracket lays no LFO.
     sequence.removePitchLfo (id, 0);
-    roll.rollView.lfo.activeNoteId = -1;
+    roll.rollView.lfo.lfoEditNoteId = roll.rollView.lfo.activeLfoNoteId = -1; // its edit and selection end
     roll.syncFromModel ();
     paintOnce ();
     ASSERT_FALSE (brackets.empty ());
@@ -646,7 +654,7 @@ TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
     ASSERT_TRUE (geo ().lfoHandlePosition (*roll.findCachedNote (id), 0, hx, top, bottom));
     ASSERT_TRUE (screen.click (roll, {hx, (top + bottom) / 2.0f}));
     screen.turn (300);
-    ASSERT_EQ (roll.rollView.lfo.activeNoteId, id) << "the tap edits the LFO on its note";
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "the tap edits the LFO on its note";
 
     ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010))); // out of the way of the edge
     roll.repaint ();
@@ -708,7 +716,7 @@ TEST (RollRealWindow, EditingAnLfoOffItsPointsFromItsMenuShowsNoDeleteButtonOnTh
     ASSERT_TRUE (geo ().lfoHandlePosition (*roll.findCachedNote (id), 0, hx, top, bottom));
     ASSERT_TRUE (screen.click (roll, {hx, (top + bottom) / 2.0f}));
     screen.turn (300);
-    ASSERT_EQ (roll.rollView.lfo.activeNoteId, id) << "the tap edits the LFO on its note";
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, id) << "the tap edits the LFO on its note";
 
     const auto& n = *roll.findCachedNote (id);
     float x0, x1, handleY;
@@ -983,6 +991,69 @@ TEST_F (LfoGestureFixture, UnderTheOpenWindowEveryMoveOfADepthPointDragMeasuresF
     }
 }
 
+// Dragging an LFO that is not edited leaves it selected, not edited: the next press elsewhere draws.
+TEST_F (LfoGestureFixture, ADraggedLfoIsSelectedSoTheNextPressDraws)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    paintOnce ();
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the drag opened an LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0)) << "the dragged LFO is the selected one";
+    const auto& g = roll.getGeometry ();
+    const auto count = sequence.getNotesCopy ().size ();
+    const juce::Point<float> empty (g.beatToX (12.0), g.pitchToY (50.0) + 4.0f);
+    pointer.press (empty);
+    pointer.release (empty);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count + 1)
+        << "the press after the drag only ended an LFO edit (active " << roll.rollView.lfo.lfoEditNoteId << ")";
+    EXPECT_EQ (roll.rollView.lfo.selected ().first, -1) << "a press off the LFO ends its selection";
+}
+
+// A selected LFO that is not edited: a pitch point and its line offer the up-down drag, under Alt
+// too (the point with handles is the edit's), the speed locks act on it, and a double click on its
+// band adds a depth point.
+TEST_F (LfoGestureFixture, ADraggedLfoIsOnlySelectedForItsHoverItsLocksAndItsBand)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    roll.rollView.focusedNoteId = -1; // the selection alone shows the LFO
+    paintOnce ();
+    ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, -1);
+    ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
+    const auto h = rateHandle ();
+    EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y), std::make_pair (id, 0));
+
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
+    const float x = x0 + (x1 - x0) * 0.3f;
+    const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
+    const auto box = hit::noteBox (roll.getGeometry (), cached ());
+    const juce::Point<float> point{box.xAt (0.0), box.curveY (roll.getGeometry (), cached (), 0.0)};
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, point.x, point.y), std::make_pair (id, 0));
+    roll.mouseMove (pointer.event (point, {}, false));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor))
+        << "a pitch point while an LFO is selected";
+    roll.mouseMove (pointer.event (line, Mods (Mods::altModifier), false));
+    EXPECT_EQ (roll.gestures.hoverHint, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+
+    const int anchor = lfo ().sa;
+    roll.lfoGestures.toggleSpeedLock (false);
+    EXPECT_EQ (lfo ().sa, toggledSpeedAnchor (juce::jlimit (0, 2, anchor), false)) << "the lock of the selected LFO";
+
+    paintOnce ();
+    const auto depthPoints = lfo ().DP.size ();
+    const juce::Point<float> band ((x0 + x1) / 2.0f, geo ().curveY (cached (), 0.0));
+    roll.mouseDoubleClick (pointer.event (band, Mods (Mods::leftButtonModifier), false, 2));
+    EXPECT_EQ (lfo ().DP.size (), depthPoints + 1) << "a double click on the selected LFO's band";
+}
+
 // After a drag of an LFO, a press on a tool icon picks the tool: the drag leaves no edit for the
 // press to end there.
 TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
@@ -997,4 +1068,113 @@ TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
     pointer.press (icon);
     pointer.release (icon);
     EXPECT_EQ (roll.rollView.currentTool, 2) << "the press only ended an LFO edit the drag had opened";
+}
+
+// After a drag of an LFO (which selects it and opens no edit), a press on the floating
+// navigator is the navigator's.
+TEST_F (LfoGestureFixture, AfterAnLfoDragAPressOnTheFloatingNavigatorIsTheNavigators)
+{
+    auto& g = roll.getGeometry ();
+    g.navBarShown = true;
+    g.updateHeaderLayout ();
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    pointer.press (painted.navBarPopOutButton.getCentre ());
+    pointer.release ();
+    paintOnce ();
+    ASSERT_TRUE (g.navBarPoppedOut);
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    ASSERT_FALSE (painted.navPopupBounds.contains (from));
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    paintOnce ();
+    const auto map = painted.navPopupMapBounds;
+    ASSERT_FALSE (map.isEmpty ());
+    const juce::Point<float> at (map.getRight () - 4.0f, map.getY () + 4.0f);
+    ASSERT_TRUE (g.noteArea ().contains (at));
+    const float before = g.scrollX;
+    pointer.press (at);
+    pointer.release (at);
+    EXPECT_NE (g.scrollX, before) << "the press only ended an LFO edit the drag had opened";
+    pointer.press (at);
+    pointer.release (at);
+    EXPECT_NE (g.scrollX, before) << "the map scrolls the view";
+}
+
+// A dragged LFO is the one last clicked, so its band and its shape button are drawn, and
+// the button counts as its handle.
+TEST_F (LfoGestureFixture, ADraggedLfoShowsItsButtonsAndItsButtonIsItsHandle)
+{
+    dragTheRateHandle ();
+    paintOnce ();
+    ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
+    const auto& painted = roll.painter.painted;
+    const auto button = painted.lfoShapeButtonRect;
+    ASSERT_FALSE (button.isEmpty ()) << "the last clicked LFO's shape button";
+    const juce::Point<float> at (button.getX () - 2.0f, button.getY () - 2.0f);
+    EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), at.x, at.y), std::make_pair (id, 0));
+}
+
+// While an LFO is selected no bracket offers a new LFO.
+TEST_F (LfoGestureFixture, WhileAnLfoIsSelectedNoBracketIsOffered)
+{
+    dragTheRateHandle ();
+    ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0));
+    roll.rollView.selectedSegments = {{id, 0}}; // the first segment, clear of the LFO
+    paintOnce ();
+    EXPECT_TRUE (roll.painter.painted.lfoGenesisBrackets.empty ()) << "a bracket beside the selected LFO";
+}
+
+// With its LFO edited (and so selected), the depth line under Alt still offers the depth
+// drag, which is what an Alt press there starts.
+TEST_F (LfoGestureFixture, UnderAltTheEditedLfosLineOffersTheDepthDrag)
+{
+    edit ();
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
+    const float x = x0 + (x1 - x0) * 0.3f;
+    const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
+    roll.mouseMove (pointer.event (line, Mods (Mods::altModifier), false));
+    EXPECT_EQ (roll.gestures.hoverHint, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+    const auto points = lfo ().DP.size ();
+    pointer.press (line, Mods (Mods::leftButtonModifier | Mods::altModifier));
+    pointer.release (line);
+    EXPECT_EQ (lfo ().DP.size (), points) << "an Alt click on the line adds no point";
+}
+
+// A press on the rate handle is a cycles press even when it does not move: its release
+// remembers the LFO as the last one laid.
+TEST_F (LfoGestureFixture, ATapOnTheRateHandleRemembersTheLfoAsTheLastOne)
+{
+    auto& memory = LastLfoMemory::process ();
+    const auto kept = memory;
+    memory.valid = false, memory.rate = 4.0;
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto h = rateHandle ();
+    pointer.press (h);
+    pointer.release (h);
+    const bool remembered = memory.valid;
+    const double rate = memory.rate;
+    memory = kept;
+    EXPECT_TRUE (remembered) << "the tapped LFO is the last one laid";
+    EXPECT_DOUBLE_EQ (rate, 2.0) << "4 cycles over 2 beats";
+}
+
+// Each press on the rate handle stores its LFO as the one whose speed panel shows: a second
+// tap leaves the panel open.
+TEST_F (LfoGestureFixture, ASecondTapOnTheRateHandleLeavesTheSpeedPanelOpen)
+{
+    edit ();
+    for (int tap = 1; tap <= 2; ++tap)
+    {
+        const auto h = rateHandle ();
+        pointer.press (h);
+        pointer.release (h);
+        paintOnce ();
+        EXPECT_EQ (roll.rollView.lfo.speedPanelNoteId, id) << "after tap " << tap;
+    }
 }

@@ -355,7 +355,7 @@ TEST_F (LinkFixture, WhileAnLfoIsEditedThePanelsFirstPressOnlyEndsTheEdit)
     const auto edit = roll.link.rowHits[0].edit.getCentre ();
     ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (edit));
     click (edit);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the press ends the LFO edit";
     EXPECT_TRUE (host.calls.isEmpty ()) << "and goes no further";
     paintOnce ();
     click (edit);

@@ -182,12 +182,11 @@ TEST_F (NavFixture, TheMapSpansTheNotesPitchesAndEveryPitchWhenAllAreGhosted)
     EXPECT_EQ (painted ().navMapHigh, 53);
 }
 
-// With an LFO edited, the first press on the floating window only ends the edit; the next one is
-// the navigator's. (The docked strip lies outside the grid, where a press still reaches its control
-// while a merely dragged LFO counts as edited too.)
+// With an LFO edited, the first press on the strip or the window only ends the edit; the next one
+// is the navigator's.
 TEST_F (NavFixture, WhileAnLfoIsEditedTheFirstPressOnTheNavigatorOnlyEndsTheEdit)
 {
-    for (const bool floated : {true})
+    for (const bool floated : {false, true})
     {
         if (floated)
             floatIt ();
@@ -201,7 +200,7 @@ TEST_F (NavFixture, WhileAnLfoIsEditedTheFirstPressOnTheNavigatorOnlyEndsTheEdit
         const float before = geo ().scrollX;
         press (at);
         release ({});
-        EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "floated " << floated << ": the press ends the LFO edit";
+        EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "floated " << floated << ": the press ends the LFO edit";
         EXPECT_FLOAT_EQ (geo ().scrollX, before) << "floated " << floated << ": and scrolls nothing";
         EXPECT_EQ (geo ().navBarPoppedOut, floated);
         press (at);

@@ -64,7 +64,7 @@ inline int addEditedLfoNote (NoteSequence& sequence, PianoRollEditor& roll)
     lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.5;
     sequence.addPitchLfo (id, lfo);
     roll.syncFromModel ();
-    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    roll.rollView.lfo.lfoEditNoteId = id, roll.rollView.lfo.lfoEditIndex = 0;
     return id;
 }
 

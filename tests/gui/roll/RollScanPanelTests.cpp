@@ -1377,7 +1377,7 @@ TEST_F (ScanPanelFixture, WhileAnLfoIsEditedAPressOnAPanelTabOnlyEndsTheEdit)
     ASSERT_FALSE (target.isEmpty ());
     ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (target.getCentre ()));
     click (target);
-    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the press ends the LFO edit";
     EXPECT_EQ (AppSettings::instance ().scanPanelTab, 0) << "and goes no further: the tab stays";
 }
 
@@ -1412,7 +1412,7 @@ TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnTheScanPanelOnlyEndsThe
         ASSERT_FALSE (target.isEmpty ());
         ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (target.getCentre ()));
         ASSERT_TRUE (screen.click (roll, target.getCentre ()));
-        EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the click ends the LFO edit";
+        EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the click ends the LFO edit";
         EXPECT_EQ (AppSettings::instance ().scanPanelTab, 0) << "and goes no further";
         screen.turn (200);
         ASSERT_TRUE (screen.click (roll, target.getCentre ()));
