@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <unistd.h>
 
 using namespace quirkstave;
@@ -78,6 +79,56 @@ TEST (SoundFontLoad, EachFailureHasItsMessageAndKeepsTheLoadedFont)
         EXPECT_TRUE (player.isFontLoaded ()) << c.what << ": the loaded font stays";
         EXPECT_EQ (player.getLoadedFilePath (), s.file ("good.sf2").getFullPathName ()) << c.what;
     }
+}
+
+// A file that cannot be read whole (a disk error, a file cut short while it is read) is not a
+// file of the wrong kind: the user is told it could not be read, and the loaded font stays.
+TEST (SoundFontLoad, AReadThatComesShortOfTheFilesSizeSaysTheFileCannotBeRead)
+{
+    /** Says it holds the whole font but gives out only its first bytes. */
+    struct CutShort final : juce::InputStream
+    {
+        juce::MemoryBlock bytes;
+        juce::int64 given = 0, position = 0;
+        juce::int64 getTotalLength () override { return (juce::int64) bytes.getSize (); }
+        bool isExhausted () override { return position >= given; }
+        int read (void* dest, int n) override
+        {
+            const auto got = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, given - position);
+            std::memcpy (dest, static_cast<const char*> (bytes.getData ()) + position, (size_t) got);
+            position += got;
+            return got;
+        }
+        juce::int64 getPosition () override { return position; }
+        bool setPosition (juce::int64 p) override
+        {
+            position = juce::jlimit ((juce::int64) 0, given, p);
+            return p <= given;
+        }
+    };
+    Scratch s;
+    const auto good = basic ().write (s.file ("good.sf2"));
+    SoundFontPlayer player;
+    juce::String error;
+    ASSERT_TRUE (player.loadFont (good, error)) << error;
+
+    const auto other = basic ().write (s.file ("other.sf2"));
+    for (const auto fraction : {0.1, 0.5, 0.99})
+    {
+        CutShort stream;
+        ASSERT_TRUE (other.loadFileAsData (stream.bytes));
+        stream.given = (juce::int64) ((double) stream.bytes.getSize () * fraction);
+        EXPECT_FALSE (player.loadFontFrom (stream, other, error)) << fraction;
+        EXPECT_EQ (error, "cannot read file") << fraction;
+        EXPECT_EQ (player.getLoadedFilePath (), good.getFullPathName ()) << "the loaded font stays";
+    }
+    // The same bytes, the stream honest about its length: a font cut short is not a font.
+    const auto cut = s.file ("cut.sf2");
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (other.loadFileAsData (whole));
+    ASSERT_TRUE (cut.replaceWithData (whole.getData (), whole.getSize () / 2));
+    EXPECT_FALSE (player.loadFont (cut, error));
+    EXPECT_EQ (error, notAFont);
 }
 
 TEST (SoundFontLoad, SizeLimitIsOneGibibyteInclusive)
