@@ -128,10 +128,20 @@ bool SoundFontPlayer::loadFontFrom (juce::InputStream& stream, const juce::File&
 {
     FileSource source (stream);
     auto fresh = SoundFontEngine::load (source);
+    // The parse may stop early or pass over a short read; the file counts as read only once every
+    // byte of it came in.
+    std::vector<char> rest ((size_t) 1 << 16);
+    while (! source.readFailed () && source.bytesLeft () > 0 && source.read (rest.data (), rest.size ()) > 0)
+    {
+    }
+    if (source.readFailed ())
+    {
+        error = "cannot read file";
+        return false;
+    }
     if (fresh == nullptr)
     {
-        error = source.readFailed () ? "cannot read file"
-                                     : "not a SoundFont 2 file (.sf2; compressed .sf3 is not supported)";
+        error = "not a SoundFont 2 file (.sf2; compressed .sf3 is not supported)";
         return false;
     }
     if (fresh->presetCount () == 0)

@@ -134,7 +134,7 @@ TEST (SoundFontLoad, AReadThatComesShortOfTheFilesSizeSaysTheFileCannotBeRead)
 
 // The file's bytes are all read before they are judged: a file whose last bytes cannot be read
 // says so, also where the font needs none of them or the bytes before are no font at all.
-TEST (SoundFontLoad, ProbeAnUnreadableTailSaysTheFileCannotBeReadWhateverTheParseMakesOfIt)
+TEST (SoundFontLoad, AnUnreadableTailSaysTheFileCannotBeReadWhateverTheParseMakesOfIt)
 {
     Scratch s;
     juce::MemoryBlock font;
