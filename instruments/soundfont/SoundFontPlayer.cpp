@@ -16,20 +16,30 @@ public:
 
     size_t read (void* dest, size_t n) override
     {
-        const int got = stream.read (dest, (int) std::min<size_t> (n, (size_t) std::numeric_limits<int>::max ()));
-        return got > 0 ? (size_t) got : 0;
+        const auto asked = std::min<size_t> (n, (size_t) std::numeric_limits<int>::max ());
+        const auto there = bytesLeft ();
+        const int got = stream.read (dest, (int) asked);
+        const auto gotBytes = got > 0 ? (size_t) got : 0;
+        shortRead = shortRead || gotBytes < std::min<uint64_t> (asked, there);
+        return gotBytes;
     }
     bool skip (size_t n) override
     {
         if (n > bytesLeft ())
             return false;
-        return stream.setPosition (stream.getPosition () + (juce::int64) n);
+        const bool moved = stream.setPosition (stream.getPosition () + (juce::int64) n);
+        shortRead = shortRead || ! moved;
+        return moved;
     }
     uint64_t bytesLeft () const override { return total - (uint64_t) stream.getPosition (); }
+
+    /** A read or skip gave less than the file's size promised: the file could not be read whole. */
+    bool readFailed () const noexcept { return shortRead; }
 
 private:
     juce::InputStream& stream;
     uint64_t total;
+    bool shortRead = false;
 };
 
 constexpr juce::int64 maxFontBytes = 1073741824; // 1 GiB, inclusive
@@ -111,8 +121,24 @@ bool SoundFontPlayer::loadFont (const juce::File& file, juce::String& error)
         error = "cannot read file";
         return false;
     }
-    FileSource source (*stream);
+    return loadFontFrom (*stream, file, error);
+}
+
+bool SoundFontPlayer::loadFontFrom (juce::InputStream& stream, const juce::File& file, juce::String& error)
+{
+    FileSource source (stream);
     auto fresh = SoundFontEngine::load (source);
+    // The parse may stop early or pass over a short read; the file counts as read only once every
+    // byte of it came in.
+    std::vector<char> rest ((size_t) 1 << 16);
+    while (! source.readFailed () && source.bytesLeft () > 0 && source.read (rest.data (), rest.size ()) > 0)
+    {
+    }
+    if (source.readFailed ())
+    {
+        error = "cannot read file";
+        return false;
+    }
     if (fresh == nullptr)
     {
         error = "not a SoundFont 2 file (.sf2; compressed .sf3 is not supported)";

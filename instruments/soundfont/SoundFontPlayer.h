@@ -36,6 +36,10 @@ public:
     {
         return loadFont (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File (), error);
     }
+    /** The load's steps after the file's checks, from a stream opened on it: a read that comes
+        short of the stream's length says "cannot read file", any other parse failure that it is not
+        a font. Message thread. */
+    bool loadFontFrom (juce::InputStream& stream, const juce::File& file, juce::String& error);
     void unloadFont ();
     void selectPreset (int index);
     void setLevelDb (float dB);

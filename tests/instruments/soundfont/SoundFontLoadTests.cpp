@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <unistd.h>
 
 using namespace quirkstave;
@@ -31,6 +32,28 @@ std::unique_ptr<SoundFontEngine> parse (const std::vector<char>& bytes)
     SoundFontMemorySource source (bytes.data (), bytes.size ());
     return SoundFontEngine::load (source);
 }
+
+/** Says it holds the whole font but gives out only its first bytes. */
+struct CutShort final : juce::InputStream
+{
+    juce::MemoryBlock bytes;
+    juce::int64 given = 0, position = 0;
+    juce::int64 getTotalLength () override { return (juce::int64) bytes.getSize (); }
+    bool isExhausted () override { return position >= given; }
+    int read (void* dest, int n) override
+    {
+        const auto got = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, given - position);
+        std::memcpy (dest, static_cast<const char*> (bytes.getData ()) + position, (size_t) got);
+        position += got;
+        return got;
+    }
+    juce::int64 getPosition () override { return position; }
+    bool setPosition (juce::int64 p) override
+    {
+        position = juce::jlimit ((juce::int64) 0, given, p);
+        return p <= given;
+    }
+};
 } // namespace
 
 TEST (SoundFontLoad, EachFailureHasItsMessageAndKeepsTheLoadedFont)
@@ -77,6 +100,85 @@ TEST (SoundFontLoad, EachFailureHasItsMessageAndKeepsTheLoadedFont)
         EXPECT_EQ (message, c.message) << c.what;
         EXPECT_TRUE (player.isFontLoaded ()) << c.what << ": the loaded font stays";
         EXPECT_EQ (player.getLoadedFilePath (), s.file ("good.sf2").getFullPathName ()) << c.what;
+    }
+}
+
+// A file that cannot be read whole (a disk error, a file cut short while it is read) is not a
+// file of the wrong kind: the user is told it could not be read, and the loaded font stays.
+TEST (SoundFontLoad, AReadThatComesShortOfTheFilesSizeSaysTheFileCannotBeRead)
+{
+    Scratch s;
+    const auto good = basic ().write (s.file ("good.sf2"));
+    SoundFontPlayer player;
+    juce::String error;
+    ASSERT_TRUE (player.loadFont (good, error)) << error;
+
+    const auto other = basic ().write (s.file ("other.sf2"));
+    for (const auto fraction : {0.1, 0.5, 0.99})
+    {
+        CutShort stream;
+        ASSERT_TRUE (other.loadFileAsData (stream.bytes));
+        stream.given = (juce::int64) ((double) stream.bytes.getSize () * fraction);
+        EXPECT_FALSE (player.loadFontFrom (stream, other, error)) << fraction;
+        EXPECT_EQ (error, "cannot read file") << fraction;
+        EXPECT_EQ (player.getLoadedFilePath (), good.getFullPathName ()) << "the loaded font stays";
+    }
+    // The same bytes, the stream honest about its length: a font cut short is not a font.
+    const auto cut = s.file ("cut.sf2");
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (other.loadFileAsData (whole));
+    ASSERT_TRUE (cut.replaceWithData (whole.getData (), whole.getSize () / 2));
+    EXPECT_FALSE (player.loadFont (cut, error));
+    EXPECT_EQ (error, notAFont);
+}
+
+// The file's bytes are all read before they are judged: a file whose last bytes cannot be read
+// says so, also where the font needs none of them or the bytes before are no font at all.
+TEST (SoundFontLoad, AnUnreadableTailSaysTheFileCannotBeReadWhateverTheParseMakesOfIt)
+{
+    Scratch s;
+    juce::MemoryBlock font;
+    ASSERT_TRUE (basic ().write (s.file ("font.sf2")).loadFileAsData (font));
+    const auto withJunk = [&font] (bool insideTheRiff)
+    {
+        juce::MemoryBlock bytes (font);
+        const char junk[8] = {'J', 'U', 'N', 'K', 64, 0, 0, 0};
+        bytes.append (junk, 8);
+        bytes.ensureSize (bytes.getSize () + 64, true);
+        if (insideTheRiff)
+        {
+            auto* riffSize = static_cast<unsigned char*> (bytes.getData ()) + 4;
+            const uint32_t grown = ((uint32_t) riffSize[0] | (uint32_t) riffSize[1] << 8 | (uint32_t) riffSize[2] << 16
+                                    | (uint32_t) riffSize[3] << 24)
+                                   + 72u;
+            for (int i = 0; i < 4; ++i)
+                riffSize[i] = (unsigned char) (grown >> (8 * i));
+        }
+        return bytes;
+    };
+    juce::MemoryBlock text;
+    const char notAFontAtAll[] = "RIFF\x10\0\0\0not a font at all";
+    text.append (notAFontAtAll, sizeof (notAFontAtAll) - 1);
+    text.ensureSize (4096, true);
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::int64 given;
+    } cases[] = {
+        {"a chunk after the font's lists, its body unreadable", withJunk (true), (juce::int64) font.getSize () + 8},
+        {"bytes past the font's RIFF chunk, unreadable", withJunk (false), (juce::int64) font.getSize ()},
+        {"no font, its later bytes unreadable", text, 100},
+    };
+    for (const auto& c : cases)
+    {
+        CutShort stream;
+        stream.bytes = c.bytes;
+        stream.given = c.given;
+        SoundFontPlayer player;
+        juce::String error;
+        EXPECT_FALSE (player.loadFontFrom (stream, s.file ("font.sf2"), error)) << c.what;
+        EXPECT_EQ (error, "cannot read file") << c.what;
     }
 }
 
