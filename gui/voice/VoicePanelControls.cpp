@@ -528,7 +528,7 @@ void VoicePanelRouting::buildRouteControls ()
         };
         panel.addChildComponent (toggle);
         panel.buildRouteTargetBox (routeTargets[(size_t) r], &route.target);
-        auto knob = std::make_unique<VoiceKnob> (r == VoiceEngine::punchRoute ? "DECAY" : "SMOOTH");
+        auto knob = std::make_unique<VoiceKnob> ("SMOOTH");
         panel.configureKnob (*knob, 0.0, 100.0, 1.0, route.smoothing.load () * 100.0, " %", routeSmoothTips[r]);
         knob->onValueChange = [&route, k = knob.get ()] { route.smoothing = (float) k->getValue () / 100.0f; };
         routeSmoothing[(size_t) r] = knob.get ();

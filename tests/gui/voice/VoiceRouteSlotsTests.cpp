@@ -531,4 +531,10 @@ TEST (VoiceRouteSlots, InvertCcFlipsTheNoiseValueAndNotTheRowsDirection)
     EXPECT_GT (std::abs (inverted - plain), 0.05f);
 }
 
+TEST (VoiceRouteSlots, ThePunchRoutesDecayKnobIsTheSmoothKnobOfItsSlot)
+{
+    RoutesPanel p ({10});
+    EXPECT_EQ (p->routing.routeSmoothing[(size_t) VoiceEngine::punchRoute]->label, "SMOOTH");
+}
+
 } // namespace quirkstave
