@@ -677,11 +677,11 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
             panel.layout.routeNameCells[(size_t) i] = panel.layout.routeValueBars[(size_t) i] =
                 panel.layout.routeInvertBoxes[(size_t) i] = {};
         auto& source = panel.routing.routeSources[(size_t) i];
-        auto& learn = panel.routing.learnButtons[(size_t) i];
+        // The sweep lives in the row menu, so the bar runs on to it.
+        panel.routing.learnButtons[(size_t) i].setBounds ({});
         if (i >= rows)
         {
             source.setBounds ({});
-            learn.setBounds ({});
             continue;
         }
         const int r = slots[(size_t) i];
@@ -700,7 +700,6 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
             toggle.setBounds ({});
             target.setBounds ({});
             source.setBounds ({});
-            learn.setBounds ({});
             continue;
         }
         panel.layout.routeRows[(size_t) i] = rowArea;
@@ -717,11 +716,6 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
         in.removeFromLeft (panel.px (4));
         panel.layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromLeft (panel.px (20)), 0, panel.px (3));
         in.removeFromLeft (panel.px (3));
-        // A route the synth can learn keeps its Learn button at the row's end.
-        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (panel.px (58)), 0, panel.px (2))
-                                            : juce::Rectangle<int> ());
-        if (learn.isVisible ())
-            in.removeFromRight (panel.px (4));
         panel.layout.routeValueBars[(size_t) i] = inset (in, 0, panel.px (7));
     }
     panel.routing.addRouteButton.setBounds (
