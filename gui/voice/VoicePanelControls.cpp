@@ -776,9 +776,10 @@ void VoicePanelControls::buildCalAndTrigControls ()
     panel.trigKit.triggersActive.setTooltip (
         "Master switch for voice triggers. Off, nothing here listens or fires; your sung notes "
         "are untouched either way.");
-    panel.trigKit.triggersActive.setToggleState (engine.triggersActive.load (), quiet);
+    panel.trigKit.triggersActive.setToggleState (panel.host.voiceOptions ().triggersSwitch, quiet);
     panel.trigKit.triggersActive.onClick = [this, &engine]
     {
+        panel.host.voiceOptions ().triggersSwitch = panel.trigKit.triggersActive.getToggleState ();
         if (panel.trigKit.triggersActive.getToggleState ())
             panel.publishTriggerBank ();
         else
