@@ -746,15 +746,17 @@ void VoicePanelControls::buildCalAndTrigControls ()
             panel.updateCalibrationStatus ();
             return;
         }
+        // The MIDI-effect edition starts the calibrator without starting voice input. The input a run
+        // starts stays on afterwards: the user calibrated in order to sing.
+        if (! panel.host.isMidiEffect ())
+        {
+            panel.ensureInputRunning ();
+            if (! panel.host.inputRecorder ().isRunning ())
+                panel.host.setVoiceInputActive (true);
+        }
         calibrator.start ();
         panel.calib.calNoInputTicks = 0;
         panel.updateCalibrationStatus ();
-        // The MIDI-effect edition starts the calibrator without starting voice input.
-        if (! panel.host.isMidiEffect () && ! panel.host.isPreviewMonitorOn ())
-        {
-            panel.host.setVoiceInputActive (true);
-            panel.startedInput = true;
-        }
     };
     panel.addAndMakeVisible (calibrateButton);
     calStatus.setFont (appFont (10.0f));

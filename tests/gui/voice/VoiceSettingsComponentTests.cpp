@@ -137,7 +137,7 @@ TEST (VoiceSettingsPanel, LeavingTabsCancelsWhatTheyArmed)
     EXPECT_TRUE (p.host.calibrator.isRunning ());
     EXPECT_TRUE (p.host.monitor) << "the panel switched voice input on for the calibration";
     p->setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_FALSE (p.host.monitor) << "and off again when CAL is left";
+    EXPECT_TRUE (p.host.monitor) << "and leaving CAL keeps it running";
 }
 
 TEST (VoiceSettingsPanel, ClosingDuringCalibrationLeavesTheCalibratorIdle)
@@ -1387,4 +1387,20 @@ TEST (VoiceSettingsComponent, ThePageCardDrawnFromItsRowsIsTheCardPixelForPixel)
         EXPECT_EQ (differing, 0) << size.toString ();
     }
 }
+TEST (VoiceSettingsPanel, ACalibrationRunLeavesTheVoiceInputItStartedRunning)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::calTab);
+    p->controls.calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    ASSERT_TRUE (p.host.calibrator.isRunning ());
+    ASSERT_TRUE (p.host.monitor);
+    p->tick ();
+    p->controls.calibrateButton.triggerClick (); // a second press cancels the run
+    test::pumpMessages (20);
+    ASSERT_FALSE (p.host.calibrator.isRunning ());
+    p->tick ();
+    EXPECT_TRUE (p.host.monitor) << "ending the run does not switch the voice input off";
+}
+
 } // namespace quirkstave
