@@ -686,7 +686,6 @@ void VoicePanelControls::onOutputModeChanged ()
     const bool plain = outputModeBox.getSelectedId () == 2;
     engine.bendPolicy = plain ? 1 : 0;
     panel.host.setFlatNotes (plain);
-    panel.layouter.fittedTab = -1;
     switchAtSlider.setEnabled (plain);
     timingBox.setEnabled (plain);
     if (plain && timingBox.getSelectedId () <= 1)

@@ -750,10 +750,12 @@ void VoicePanelLayouter::layoutTrig (juce::Rectangle<int> area)
 
 void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
 {
-    const int top = area.getY ();
     const bool plain = panel.host.voiceEngine ().bendPolicy.load () == 1;
+    // The page asks for its sections' full heights, not what a shorter panel left of them.
+    int asked = -panel.px (6);
     const auto section = [&, this] (int height, const char* title)
     {
+        asked += height + panel.px (6);
         auto s = area.removeFromTop (height);
         panel.layout.sections.push_back ({s, title});
         area.removeFromTop (panel.px (6));
@@ -831,7 +833,7 @@ void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
         panel.controls.cc14.setBounds (detail.removeFromTop (panel.px (22)));
     }
     // The four sections with the gaps between them: 320 (374 with plain notes) would cut the last row.
-    panel.layout.contentHeight = area.getY () - panel.px (6) - top;
+    panel.layout.contentHeight = asked;
 }
 
 void VoicePanelLayouter::fitHeight ()

@@ -1403,4 +1403,21 @@ TEST (VoiceSettingsPanel, ACalibrationRunLeavesTheVoiceInputItStartedRunning)
     EXPECT_TRUE (p.host.monitor) << "ending the run does not switch the voice input off";
 }
 
+TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItself)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::outTab);
+    test::pumpMessages (30);
+    const int mpe = p->getHeight ();
+    ASSERT_EQ (p->controls.cc14.getHeight (), 22);
+    p->controls.outputModeBox.setSelectedId (2, juce::sendNotificationSync);
+    test::pumpMessages (30);
+    const int plain = p->getHeight ();
+    EXPECT_GT (plain, mpe) << "the plain-notes rows make the page taller";
+    EXPECT_EQ (p->controls.cc14.getHeight (), 22) << "and the last row keeps its height";
+    p->controls.outputModeBox.setSelectedId (1, juce::sendNotificationSync);
+    test::pumpMessages (30);
+    EXPECT_EQ (p->getHeight (), plain) << "back on MPE the panel keeps its height on this tab";
+}
+
 } // namespace quirkstave
