@@ -233,7 +233,7 @@ void VoicePanelGuide::updateSetupStepButtons ()
         record.setColour (juce::TextButton::buttonColourId, capturing ? red : juce::Colour (0xff0f0f14));
         record.setVisible (true);
         // The vowel pass redoes a hold while it runs, so its REDO stays while the pass does.
-        const bool redoable = g == GuidedSetup::vowels ? gs.vowelRunning || gs.lastAcceptedHold >= 0
+        const bool redoable = g == GuidedSetup::vowels ? gs.vowelRunning || gs.selectedHold >= 0
                                                        : ! gs.isCapturing () && gs.slot (g, i).done;
         redo.setVisible (redoable && ! redo.getBounds ().isEmpty ());
         redo.setEnabled (redoable);

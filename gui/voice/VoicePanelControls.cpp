@@ -528,7 +528,7 @@ void VoicePanelRouting::buildRouteControls ()
         };
         panel.addChildComponent (toggle);
         panel.buildRouteTargetBox (routeTargets[(size_t) r], &route.target);
-        auto knob = std::make_unique<VoiceKnob> (r == VoiceEngine::punchRoute ? "DECAY" : "SMOOTH");
+        auto knob = std::make_unique<VoiceKnob> ("SMOOTH");
         panel.configureKnob (*knob, 0.0, 100.0, 1.0, route.smoothing.load () * 100.0, " %", routeSmoothTips[r]);
         knob->onValueChange = [&route, k = knob.get ()] { route.smoothing = (float) k->getValue () / 100.0f; };
         routeSmoothing[(size_t) r] = knob.get ();
@@ -686,7 +686,6 @@ void VoicePanelControls::onOutputModeChanged ()
     const bool plain = outputModeBox.getSelectedId () == 2;
     engine.bendPolicy = plain ? 1 : 0;
     panel.host.setFlatNotes (plain);
-    panel.layouter.fittedTab = -1;
     switchAtSlider.setEnabled (plain);
     timingBox.setEnabled (plain);
     if (plain && timingBox.getSelectedId () <= 1)
@@ -746,15 +745,17 @@ void VoicePanelControls::buildCalAndTrigControls ()
             panel.updateCalibrationStatus ();
             return;
         }
+        // The MIDI-effect edition starts the calibrator without starting voice input. The input a run
+        // starts stays on afterwards: the user calibrated in order to sing.
+        if (! panel.host.isMidiEffect ())
+        {
+            panel.ensureInputRunning ();
+            if (! panel.host.inputRecorder ().isRunning ())
+                panel.host.setVoiceInputActive (true);
+        }
         calibrator.start ();
         panel.calib.calNoInputTicks = 0;
         panel.updateCalibrationStatus ();
-        // The MIDI-effect edition starts the calibrator without starting voice input.
-        if (! panel.host.isMidiEffect () && ! panel.host.isPreviewMonitorOn ())
-        {
-            panel.host.setVoiceInputActive (true);
-            panel.startedInput = true;
-        }
     };
     panel.addAndMakeVisible (calibrateButton);
     calStatus.setFont (appFont (10.0f));
@@ -776,9 +777,10 @@ void VoicePanelControls::buildCalAndTrigControls ()
     panel.trigKit.triggersActive.setTooltip (
         "Master switch for voice triggers. Off, nothing here listens or fires; your sung notes "
         "are untouched either way.");
-    panel.trigKit.triggersActive.setToggleState (engine.triggersActive.load (), quiet);
+    panel.trigKit.triggersActive.setToggleState (panel.host.voiceOptions ().triggersSwitch, quiet);
     panel.trigKit.triggersActive.onClick = [this, &engine]
     {
+        panel.host.voiceOptions ().triggersSwitch = panel.trigKit.triggersActive.getToggleState ();
         if (panel.trigKit.triggersActive.getToggleState ())
             panel.publishTriggerBank ();
         else

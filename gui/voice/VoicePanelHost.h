@@ -40,6 +40,8 @@ struct VoicePanelOptions
     std::array<std::vector<CurvePoint>, 12> padPoints;
     /** The roll's live trace of the sung note. */
     bool voiceTrace = true;
+    /** The TRIG master switch as the user left it; the engine's flag also needs a taught pad. */
+    bool triggersSwitch = false;
 };
 
 /** What the host side publishes for the panel's tick; every value read without waiting. */

@@ -677,11 +677,11 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
             panel.layout.routeNameCells[(size_t) i] = panel.layout.routeValueBars[(size_t) i] =
                 panel.layout.routeInvertBoxes[(size_t) i] = {};
         auto& source = panel.routing.routeSources[(size_t) i];
-        auto& learn = panel.routing.learnButtons[(size_t) i];
+        // The sweep lives in the row menu, so the bar runs on to it.
+        panel.routing.learnButtons[(size_t) i].setBounds ({});
         if (i >= rows)
         {
             source.setBounds ({});
-            learn.setBounds ({});
             continue;
         }
         const int r = slots[(size_t) i];
@@ -700,7 +700,6 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
             toggle.setBounds ({});
             target.setBounds ({});
             source.setBounds ({});
-            learn.setBounds ({});
             continue;
         }
         panel.layout.routeRows[(size_t) i] = rowArea;
@@ -717,11 +716,6 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
         in.removeFromLeft (panel.px (4));
         panel.layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromLeft (panel.px (20)), 0, panel.px (3));
         in.removeFromLeft (panel.px (3));
-        // A route the synth can learn keeps its Learn button at the row's end.
-        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (panel.px (58)), 0, panel.px (2))
-                                            : juce::Rectangle<int> ());
-        if (learn.isVisible ())
-            in.removeFromRight (panel.px (4));
         panel.layout.routeValueBars[(size_t) i] = inset (in, 0, panel.px (7));
     }
     panel.routing.addRouteButton.setBounds (
@@ -756,10 +750,12 @@ void VoicePanelLayouter::layoutTrig (juce::Rectangle<int> area)
 
 void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
 {
-    const int top = area.getY ();
     const bool plain = panel.host.voiceEngine ().bendPolicy.load () == 1;
+    // The page asks for its sections' full heights, not what a shorter panel left of them.
+    int asked = -panel.px (6);
     const auto section = [&, this] (int height, const char* title)
     {
+        asked += height + panel.px (6);
         auto s = area.removeFromTop (height);
         panel.layout.sections.push_back ({s, title});
         area.removeFromTop (panel.px (6));
@@ -837,7 +833,7 @@ void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
         panel.controls.cc14.setBounds (detail.removeFromTop (panel.px (22)));
     }
     // The four sections with the gaps between them: 320 (374 with plain notes) would cut the last row.
-    panel.layout.contentHeight = area.getY () - panel.px (6) - top;
+    panel.layout.contentHeight = asked;
 }
 
 void VoicePanelLayouter::fitHeight ()

@@ -29,18 +29,10 @@ void VoiceSettingsComponent::tick ()
         calib.applyFinishedCalibration ();
         const bool running = calibrator.isRunning ();
         if (running || calib.wasCalibrating)
-            updateCalibrationStatus ();
-        if (! running && calib.wasCalibrating)
         {
-            if (startedInput)
-            {
-                startedInput = false;
-                host.setVoiceInputActive (false);
-            }
+            updateCalibrationStatus ();
             repaint (layout.page);
         }
-        else if (running)
-            repaint (layout.page);
         calib.wasCalibrating = running;
     }
     if (recorder.conditioning.autoGain.load ())

@@ -174,7 +174,8 @@ void VoicePanelRouting::updateLearnButtons ()
         const bool exists = i < (int) slots.size () && panel.currentTab == VoiceSettingsComponent::routesTab;
         const int r = exists ? slots[(size_t) i] : -1;
         const bool learnable = exists && panel.isLearnable (r);
-        button.setVisible (learnable);
+        // The row menu carries the sweep; the button only keeps its state.
+        button.setVisible (false);
         if (! learnable)
             continue;
         const bool sweeping = r == learnRoute;

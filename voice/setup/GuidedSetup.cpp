@@ -433,7 +433,7 @@ void GuidedSetup::clickHold (int hold)
 {
     if (hold < 0 || hold >= numHolds)
         return;
-    currentHold = hold;
+    currentHold = selectedHold = hold;
     armDelay = 0;
     slot (vowels, 0).result = holds[(size_t) hold].accepted ? vowelResultText (hold) : juce::String ();
     if (! vowelRunning)
@@ -461,8 +461,8 @@ void GuidedSetup::redoStep (int step)
     int hold = -1;
     if (vowelRunning && sums.voicedTicks > 3)
         hold = currentHold;
-    else if (lastAcceptedHold >= 0)
-        hold = lastAcceptedHold;
+    else if (selectedHold >= 0)
+        hold = selectedHold;
     else if (vowelRunning)
         hold = currentHold;
     if (hold < 0)
@@ -482,7 +482,7 @@ void GuidedSetup::resetVowelTakes ()
     for (auto& h : holds)
         h.done = h.accepted = false;
     applyVowelTakes ();
-    lastAcceptedHold = -1;
+    lastAcceptedHold = selectedHold = -1;
     currentHold = 0;
     sums.voicedTicks = 0;
     armDelay = 0;
@@ -547,7 +547,7 @@ void GuidedSetup::resetCalibration ()
     refusal.clear ();
     for (auto& h : histogram)
         h.fill (0);
-    lastAcceptedHold = -1;
+    lastAcceptedHold = selectedHold = -1;
     currentHold = 0;
     score = -1;
     verdict.clear ();

@@ -141,6 +141,7 @@ public:
     // VOWELS.
     bool vowelRunning = false, vowelsCompleteAtStart = false;
     int currentHold = 0, armDelay = 0, lastAcceptedHold = -1, holdsLeftAtStart = 0;
+    int selectedHold = -1; // the circle the user last clicked, -1 none
     std::array<Hold, numHolds> holds{};
     HoldSums sums;
     int score = -1;

@@ -194,23 +194,19 @@ TEST (VoiceRouteSlots, AddRouteOpensItsMenuAimedAtThePanel)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
 }
 
-TEST (VoiceRouteSlots, LearnTogglesTheSweepOfItsRow)
+TEST (VoiceRouteSlots, TheRowMenuTogglesTheSweepOfItsRoute)
 {
     RoutesPanel p ({0, 4});
     p.host.engine.routes[0].target = -1; // pressure: nothing to learn
     p.host.engine.routes[4].target = 2;
     p->updateLearnButtons ();
     EXPECT_FALSE (p->routing.learnButtons[0].isVisible ());
-    ASSERT_TRUE (p->routing.learnButtons[1].isVisible ());
-    EXPECT_EQ (p->routing.learnButtons[1].getButtonText (), "Learn");
-    p->routing.learnButtons[1].triggerClick ();
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (p->routing.learnButtons[1].isVisible ()) << "the row menu carries the sweep";
+    p->handleRouteMenu (4, 1);
     EXPECT_EQ (p->routing.learnRoute, 4);
-    EXPECT_EQ (p->routing.learnButtons[1].getButtonText (), "Sweeping");
-    EXPECT_EQ (p->routing.learnButtons[1].findColour (juce::TextButton::buttonColourId).getARGB (), 0xff15803du);
-    p->routing.clickLearn (1);
-    EXPECT_EQ (p->routing.learnRoute, -1) << "a second click stops the sweep";
-    EXPECT_EQ (p->routing.learnButtons[1].getButtonText (), "Learn");
+    EXPECT_EQ (p->routing.selectedRoute, 4);
+    p->handleRouteMenu (4, 1);
+    EXPECT_EQ (p->routing.learnRoute, -1) << "a second pick stops the sweep";
 }
 
 TEST (VoiceRouteSlots, SwitchingARouteSelectsItAndKeepsItsSettings)
@@ -529,6 +525,24 @@ TEST (VoiceRouteSlots, InvertCcFlipsTheNoiseValueAndNotTheRowsDirection)
     const float plain = makeVoiceRouteValueFn (engine, VoiceEngine::noiseRoute, 120.0) (breath);
     EXPECT_NEAR (inverted, 1.0f - plain, 1e-6f);
     EXPECT_GT (std::abs (inverted - plain), 0.05f);
+}
+
+TEST (VoiceRouteSlots, ARowOfALearnableRouteShowsNoLearnButtonItsMenuCarriesTheSweep)
+{
+    RoutesPanel p ({0, 4});
+    p.host.engine.routes[0].target = 1; // CC1: a synth can learn it
+    p->refreshRouteRows ();
+    EXPECT_FALSE (p->routing.learnButtons[0].isVisible ());
+    EXPECT_TRUE (p->routing.learnButtons[0].getBounds ().isEmpty ());
+    const auto& l = p->getLayout ();
+    EXPECT_EQ (l.routeValueBars[0].getRight (), l.routeMenuButtons[0].getX () - 4)
+        << "the value bar runs on to the row menu";
+}
+
+TEST (VoiceRouteSlots, ThePunchRoutesDecayKnobIsTheSmoothKnobOfItsSlot)
+{
+    RoutesPanel p ({10});
+    EXPECT_EQ (p->routing.routeSmoothing[(size_t) VoiceEngine::punchRoute]->label, "SMOOTH");
 }
 
 } // namespace quirkstave

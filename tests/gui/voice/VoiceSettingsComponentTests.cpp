@@ -137,7 +137,7 @@ TEST (VoiceSettingsPanel, LeavingTabsCancelsWhatTheyArmed)
     EXPECT_TRUE (p.host.calibrator.isRunning ());
     EXPECT_TRUE (p.host.monitor) << "the panel switched voice input on for the calibration";
     p->setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_FALSE (p.host.monitor) << "and off again when CAL is left";
+    EXPECT_TRUE (p.host.monitor) << "and leaving CAL keeps it running";
 }
 
 TEST (VoiceSettingsPanel, ClosingDuringCalibrationLeavesTheCalibratorIdle)
@@ -1390,4 +1390,37 @@ TEST (VoiceSettingsComponent, ThePageCardDrawnFromItsRowsIsTheCardPixelForPixel)
         EXPECT_EQ (differing, 0) << size.toString ();
     }
 }
+TEST (VoiceSettingsPanel, ACalibrationRunLeavesTheVoiceInputItStartedRunning)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::calTab);
+    p->controls.calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    ASSERT_TRUE (p.host.calibrator.isRunning ());
+    ASSERT_TRUE (p.host.monitor);
+    p->tick ();
+    p->controls.calibrateButton.triggerClick (); // a second press cancels the run
+    test::pumpMessages (20);
+    ASSERT_FALSE (p.host.calibrator.isRunning ());
+    p->tick ();
+    EXPECT_TRUE (p.host.monitor) << "ending the run does not switch the voice input off";
+}
+
+TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItself)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::outTab);
+    test::pumpMessages (30);
+    const int mpe = p->getHeight ();
+    ASSERT_EQ (p->controls.cc14.getHeight (), 22);
+    p->controls.outputModeBox.setSelectedId (2, juce::sendNotificationSync);
+    test::pumpMessages (30);
+    const int plain = p->getHeight ();
+    EXPECT_GT (plain, mpe) << "the plain-notes rows make the page taller";
+    EXPECT_EQ (p->controls.cc14.getHeight (), 22) << "and the last row keeps its height";
+    p->controls.outputModeBox.setSelectedId (1, juce::sendNotificationSync);
+    test::pumpMessages (30);
+    EXPECT_EQ (p->getHeight (), plain) << "back on MPE the panel keeps its height on this tab";
+}
+
 } // namespace quirkstave

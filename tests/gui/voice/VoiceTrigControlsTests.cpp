@@ -516,4 +516,23 @@ TEST (VoiceTrigControls, TheInputAndOutputCaptionsHeadTheirControls)
     EXPECT_FALSE (panel.trigKit.trigOutputCaption.isVisible ());
 }
 
+TEST (VoiceTrigControls, TheMasterSwitchIsOnAgainInARebuiltPanel)
+{
+    test::TempHome home;
+    test::FakeVoicePanelHost host;
+    {
+        VoiceSettingsComponent panel (host);
+        panel.setSize (480, 850);
+        panel.setTab (VoiceSettingsComponent::trigTab);
+        // The starting Kick has no takes yet: nothing can fire, but the user switched triggers on.
+        panel.trigKit.triggersActive.setToggleState (true, juce::sendNotificationSync);
+        ASSERT_TRUE (panel.trigKit.trigName.isVisible ());
+    }
+    VoiceSettingsComponent rebuilt (host);
+    rebuilt.setSize (480, 850);
+    rebuilt.setTab (VoiceSettingsComponent::trigTab);
+    EXPECT_TRUE (rebuilt.trigKit.triggersActive.getToggleState ()) << "the switch the user set comes back";
+    EXPECT_TRUE (rebuilt.trigKit.trigName.isVisible ()) << "and with it the pad editor";
+}
+
 } // namespace quirkstave

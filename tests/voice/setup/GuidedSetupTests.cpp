@@ -427,8 +427,9 @@ TEST (GuidedSetup, VowelHoldsFillTheProfileAndAreScored)
     EXPECT_EQ (setup.groupSummaryText (2), "10 of 10 holds");
     EXPECT_EQ (setup.vowelResultText (9), "EE high   F1 27%   F2 76%");
 
-    // A redo of one hold ends with "Take replaced" and keeps the group.
+    // A redo of the circle the user picks ends with "Take replaced" and keeps the group.
     setup.setupGroup = GuidedSetup::vowels;
+    setup.clickHold (9);
     setup.redoStep (0);
     EXPECT_EQ (setup.currentHold, 9);
     EXPECT_EQ (host.current.vowels[4].reps, 1) << "the hold's measurement is gone at once";
@@ -556,6 +557,22 @@ TEST (GuidedSetup, ThePitchLogIsAppendedWithItsHistograms)
 
     const juce::Time afternoon (2025, 5, 3, 16, 5, 9, 0, true);
     EXPECT_TRUE (setup.pitchCalibLogRecord (afternoon).contains ("--- glide 3 Jun 2025 4:05:09pm   ticks="));
+}
+
+TEST (GuidedSetup, RedoInAVowelPassRedoesTheCircleLastClickedAndLeavesTheOthers)
+{
+    FakeSetupHost host;
+    GuidedSetup setup (host);
+    setup.setupGroup = GuidedSetup::vowels;
+    setup.clickHold (0);
+    for (int h = 0; h < 3; ++h)
+        singHold (setup, 300.0f, 870.0f, 48.0f);
+    ASSERT_TRUE (setup.holds[2].done);
+    ASSERT_TRUE (setup.vowelRunning);
+    setup.clickHold (6); // the user picks another circle and has not sung into it yet
+    setup.redoStep (0);
+    EXPECT_EQ (setup.currentHold, 6);
+    EXPECT_TRUE (setup.holds[2].done) << "the take sung before keeps its measurement";
 }
 
 } // namespace quirkstave
