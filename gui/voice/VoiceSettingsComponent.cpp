@@ -264,8 +264,11 @@ void VoiceSettingsComponent::setTab (int index)
     controls.calStatus.setVisible (false);
     const bool trig = currentTab == trigTab;
     setComponentsVisible ({&trigKit.triggersActive, &trigKit.trigWaitBox}, trig);
+    const bool padEditor = trig && trigKit.triggersActive.getToggleState ();
     for (auto* c : trigKit.trigPadControls ())
-        c->setVisible (trig && trigKit.triggersActive.getToggleState ());
+        c->setVisible (padEditor);
+    if (padEditor)
+        trigKit.padSampleLabel (); // its file may have gone while another page was open
     if (! trig && captureArmed)
         trigKit.toggleTriggerCapture (); // also switches off the input that arming switched on
     if (! cal)
