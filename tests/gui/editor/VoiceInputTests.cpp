@@ -69,8 +69,8 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     editor.checkVoiceInput (true, false);
     EXPECT_TRUE (editor.isVoiceInputOn ());
     EXPECT_TRUE (editor.isVoicePreviewOn ());
-    EXPECT_EQ (engine.getFramePeriodMs (), p.getParts ().getInputRecorder ().tracker.getHop () * 1000.0 / 48000.0)
-        << "the engine counts frames at the hop the tracker runs";
+    EXPECT_DOUBLE_EQ (engine.getFramePeriodMs (), 128 * 1000.0 / 48000.0)
+        << "the host prepared the analysis at its own hop; live voice runs it at 128";
     sing (p, 0.5);
     EXPECT_EQ (engine.getCurrentNote (), 69) << "A4 sung, A4 played";
 
@@ -86,6 +86,19 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     editor.releaseVoiceNote ();
     EXPECT_EQ (engine.getCurrentNote (), -1);
     editor.releaseVoiceNote (); // nothing sounds: nothing is sent
+}
+
+TEST (VoiceInput, APluginsVoiceInputAnalysesEvery128Samples)
+{
+    QuirkstaveAudioProcessor p; // its prepare arms the recorder with the default hop
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& recorder = p.getParts ().getInputRecorder ();
+    editor.checkVoiceInput (true, false);
+    EXPECT_EQ (recorder.tracker.getHop (), 128);
+    EXPECT_DOUBLE_EQ (p.getParts ().getVoiceEngine ().getFramePeriodMs (), 128 * 1000.0 / 48000.0);
+    editor.checkVoiceInput (false, false);
 }
 
 TEST (VoiceInput, ANoteIsLoggedWhereItWasSungHoweverFarTheAnalysisLagsBehindTheInput)
