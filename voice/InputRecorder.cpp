@@ -147,7 +147,9 @@ bool InputRecorder::prepare (double rate, bool analyse)
 
 bool InputRecorder::startAnalysis (double rate)
 {
-    if (recordingTake.load () || (pluginArmed.load () && running.load () && isAnalysisThreadRunning ()))
+    // The host's prepare starts the analysis at the default hop; live voice asks for a finer one.
+    const bool atHop = tracker.getHop () == hopSize.load ();
+    if (recordingTake.load () || (pluginArmed.load () && running.load () && isAnalysisThreadRunning () && atHop))
         return true;
     if (! stopAnalysisThread (500))
         return false;

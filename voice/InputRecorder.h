@@ -65,8 +65,9 @@ public:
         a rate not above 0, for memory that could not be had (lastError says so) or for an old
         analysis thread that would not end. */
     bool prepare (double sampleRate, bool analyse);
-    /** Plug-in path, voice input switched on: true when already armed with a running thread,
-        otherwise stops the thread (500 ms) and prepares again with analysis on. */
+    /** Plug-in path, voice input switched on (message thread): true when already armed with a
+        running thread at the hop asked for, otherwise stops the thread (500 ms) and prepares again
+        with analysis on. */
     bool startAnalysis (double sampleRate);
     /** Standalone path: prepares at the device's rate and becomes its audio callback. False without
         a device, an active input or a rate. */

@@ -328,9 +328,8 @@ private:
         {
             if (! voiced (f))
                 continue;
+            // Only a hard edge cuts frames away: a soft end pulled in by the level keeps its voiced tail.
             const double c = centreTime (f);
-            if (c < start || c > stop)
-                continue; // a window that only reaches into the note measures its edge, not its pitch
             if (hardBegin && c < start + edgeMargin (f))
                 continue;
             if (hardEnd && c > stop - edgeMargin (f))

@@ -125,11 +125,13 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
 
     const auto file = recorder.getLoadedFile ();
     const auto name = file.getFileName ();
-    if (take.scan && file.existsAsFile ())
+    // A file moved or deleted since decoding has nothing left to scan, and the notice says so.
+    const bool scanning = take.scan && file.existsAsFile ();
+    if (scanning)
         e.roll.scans.addScanLayer (file.getFullPathName (), tempo, playhead, name, 0, false, false, -1.0, 0, 4);
     e.showVoiceNotice (juce::String (count) + " note(s) printed from " + name,
-                       take.scan ? "Placed at the playhead + spectrogram scanning..."
-                                 : "Placed at the playhead with the current settings");
+                       scanning ? "Placed at the playhead + spectrogram scanning..."
+                                : "Placed at the playhead with the current settings");
 }
 
 } // namespace quirkstave

@@ -47,6 +47,8 @@ public:
     TriggerPad* selectedPad ();
     void selectPad (int index);
     void refreshPadControls ();
+    // message thread: the sample slot's label, from whether the selected pad's file is still there
+    void padSampleLabel ();
     void updateKitNameLabel ();
     void refreshCaptureButton ();
     /** The pads to the engine's matcher, and the triggers-active flag. */

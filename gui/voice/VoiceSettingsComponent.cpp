@@ -76,9 +76,12 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
         ensureInputRunning ();
     controls.curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset),
                                            juce::dontSendNotification);
-    applyCurvePreset ();
-    // The stored points, when there are any, win over the preset.
+    // The stored points, when there are any, win over the preset; the preset is applied once the
+    // pad publishes to the recorder, or the input keeps its old dynamics until the curve is touched.
+    const bool curveStored = ! host.voiceOptions ().padPoints[0].empty ();
     controls.bindCurvePads ();
+    if (! curveStored)
+        applyCurvePreset ();
     if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
         controls.onGateOnChanged ();
     setTab (calTab);
@@ -261,8 +264,11 @@ void VoiceSettingsComponent::setTab (int index)
     controls.calStatus.setVisible (false);
     const bool trig = currentTab == trigTab;
     setComponentsVisible ({&trigKit.triggersActive, &trigKit.trigWaitBox}, trig);
+    const bool padEditor = trig && trigKit.triggersActive.getToggleState ();
     for (auto* c : trigKit.trigPadControls ())
-        c->setVisible (trig && trigKit.triggersActive.getToggleState ());
+        c->setVisible (padEditor);
+    if (padEditor)
+        trigKit.padSampleLabel (); // its file may have gone while another page was open
     if (! trig && captureArmed)
         trigKit.toggleTriggerCapture (); // also switches off the input that arming switched on
     if (! cal)

@@ -172,12 +172,20 @@ void VoicePanelTrig::refreshPadControls ()
     typeBox.changeItemText (1, guess > 0 ? juce::String ("Auto (") + triggerTypeName (guess) + ")" : "Auto");
     typeBox.setSelectedId (pad->type + 1, quietly);
     cutSelfToggle.setToggleState (pad->cutSelf, quietly);
+    padSampleLabel ();
+    deleteTriggerButton.setEnabled (pads.size () >= 2);
+    addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
+}
+
+void VoicePanelTrig::padSampleLabel ()
+{
+    auto* pad = panel.selectedPad ();
+    if (pad == nullptr)
+        return;
     const juce::File sampleFile (juce::File::isAbsolutePath (pad->sample) ? juce::File (pad->sample) : juce::File ());
     sampleButton.setButtonText (pad->hasSample && sampleFile.existsAsFile ()
                                     ? sampleFile.getFileName ()
                                     : juce::String ("SMP - drop or click to load"));
-    deleteTriggerButton.setEnabled (pads.size () >= 2);
-    addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
 }
 
 void VoicePanelTrig::updateKitNameLabel ()

@@ -32,9 +32,12 @@ TEST (NoteSegmentation, ASteadyToneIsOneNoteWithAFlatCurve)
     EXPECT_NEAR (n.centsOffset, 0.0, 3.0);
     EXPECT_NEAR (n.startBeat, 0.2, 0.03);
     EXPECT_NEAR (n.lengthBeats, 1.0, 0.05);
-    // The steady part reduces to its ends; the last windows, which reach past the tone, may add one.
+    // The steady part reduces to its ends; the last windows, which reach past the tone and are
+    // still voiced, land at the very end.
     ASSERT_GE (n.curve.size (), 2u);
-    EXPECT_LE (n.curve.size (), 3u);
+    EXPECT_LE (std::count_if (n.curve.begin (), n.curve.end (), [] (const auto& c) { return c.position < 0.999; }), 2);
+    for (const auto& c : n.curve)
+        EXPECT_TRUE (c.position >= 0.999 || std::abs (c.cents) <= 2.0) << c.cents << " cents at " << c.position;
     EXPECT_NEAR (n.curve.front ().cents, 0.0, 2.0);
     EXPECT_EQ (n.curve.front ().position, 0.0);
     EXPECT_EQ (n.curve.back ().position, 1.0);
@@ -128,4 +131,36 @@ TEST (NoteSegmentation, BeatsFollowTheTempoAndTheSelectionStart)
     ASSERT_EQ (notes.size (), 1u);
     EXPECT_NEAR (notes[0].startBeat, 8.0 + 1.0, 0.06);
     EXPECT_NEAR (notes[0].lengthBeats, 1.0, 0.1);
+}
+
+TEST (NoteSegmentation, AQuietVoicedTailStillFeedsTheNoteItsEndWasPulledInFrom)
+{
+    // A steady middle C whose level falls 30 dB for its last 40 frames while still voiced: the
+    // soft end is pulled in to where the level fell, and every voiced frame of the note still
+    // counts as clean (neither edge is hard), so the tail's lower confidence is in the mean.
+    PitchEvidence e;
+    e.hop = 256;
+    e.window = 2048;
+    e.centreOffset = 1024;
+    e.sampleRate = 48000.0;
+    e.firstFrameStart = -1024;
+    e.sampleCount = 200 * 256;
+    e.frames.resize (200);
+    for (int k = 10; k < 190; ++k)
+    {
+        auto& f = e.frames[(size_t) k];
+        f.candidates[0] = {261.6256f, 1.0f};
+        f.count = 1;
+        f.confidence = k < 150 ? 0.95f : 0.6f;
+        f.periodicity = f.confidence;
+        f.windowDb = -10.0f;
+        f.flatness = 0.1f;
+    }
+    for (int k = 14; k < 194; ++k)
+        e.frames[(size_t) k].hopDb = k < 154 ? -10.0f : -40.0f;
+    const auto notes = segmentNotes (e, SegmentationOptions (), 60.0, 0.0, nullptr);
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].pitch, 60);
+    EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, 0.8, 0.006) << "the end follows the level";
+    EXPECT_NEAR (notes[0].confidence, (140 * 0.95 + 40 * 0.6) / 180.0, 0.005);
 }

@@ -36,6 +36,22 @@ void sing (QuirkstaveAudioProcessor& p, double seconds)
     const auto target = recorder.inputSampleCount.load () - recorder.tracker.getHop ();
     test::waitUntil ([&] { return recorder.newestFrameEnd.load () >= target; });
 }
+// Writes a sung A3 of tone samples, then silence up to total samples, as a 48 kHz 24-bit WAV.
+bool writeA3 (const juce::File& file, int tone, int total)
+{
+    file.deleteFile ();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release ();
+    std::vector<float> x ((size_t) total, 0.0f);
+    for (int i = 0; i < tone; ++i)
+        x[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0);
+    const float* channels[] = {x.data ()};
+    return writer->writeFromFloatArrays (channels, 1, (int) x.size ());
+}
 } // namespace
 
 TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
@@ -53,8 +69,8 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     editor.checkVoiceInput (true, false);
     EXPECT_TRUE (editor.isVoiceInputOn ());
     EXPECT_TRUE (editor.isVoicePreviewOn ());
-    EXPECT_EQ (engine.getFramePeriodMs (), p.getParts ().getInputRecorder ().tracker.getHop () * 1000.0 / 48000.0)
-        << "the engine counts frames at the hop the tracker runs";
+    EXPECT_DOUBLE_EQ (engine.getFramePeriodMs (), 128 * 1000.0 / 48000.0)
+        << "the host prepared the analysis at its own hop; live voice runs it at 128";
     sing (p, 0.5);
     EXPECT_EQ (engine.getCurrentNote (), 69) << "A4 sung, A4 played";
 
@@ -70,6 +86,19 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     editor.releaseVoiceNote ();
     EXPECT_EQ (engine.getCurrentNote (), -1);
     editor.releaseVoiceNote (); // nothing sounds: nothing is sent
+}
+
+TEST (VoiceInput, APluginsVoiceInputAnalysesEvery128Samples)
+{
+    QuirkstaveAudioProcessor p; // its prepare arms the recorder with the default hop
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& recorder = p.getParts ().getInputRecorder ();
+    editor.checkVoiceInput (true, false);
+    EXPECT_EQ (recorder.tracker.getHop (), 128);
+    EXPECT_DOUBLE_EQ (p.getParts ().getVoiceEngine ().getFramePeriodMs (), 128 * 1000.0 / 48000.0);
+    editor.checkVoiceInput (false, false);
 }
 
 TEST (VoiceInput, ANoteIsLoggedWhereItWasSungHoweverFarTheAnalysisLagsBehindTheInput)
@@ -121,19 +150,7 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
 
     // A sung A3 of a second, written as a real file and decoded as the voice panel would.
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("print-a3.wav");
-    {
-        file.deleteFile ();
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release ();
-        std::vector<float> x (48000 + 9600, 0.0f);
-        for (int i = 0; i < 48000; ++i)
-            x[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0);
-        const float* channels[] = {x.data ()};
-        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
-    }
+    ASSERT_TRUE (writeA3 (file, 48000, 48000 + 9600));
     juce::String message;
     ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
 
@@ -184,6 +201,31 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     ASSERT_GT (plain.size (), notes.size ());
     EXPECT_TRUE (plain.back ().PP.empty ()) << "plain notes carry no pitch curve";
     file.deleteFile ();
+}
+
+TEST (VoiceInput, APrintWithTheScanOnSaysItDoesNotScanALoadedFileThatHasGoneSince)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& recorder = p.getParts ().getInputRecorder ();
+    auto& roll = editor.getPianoRoll ();
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("print-gone.wav");
+    ASSERT_TRUE (writeA3 (file, 14400, 24000));
+    juce::String message;
+    ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
+    recorder.fileMode = true;
+    ASSERT_TRUE (file.deleteFile ());
+    editor.getVoiceTakes ().settings.scan = true;
+    const auto layersBefore = p.getParts ().getAudioLayers ().getLayers ().size ();
+    editor.printFileInBackground ();
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+    while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (roll.notices.title ().contains ("printed from"));
+    EXPECT_EQ (roll.notices.detail (), "Placed at the playhead with the current settings");
+    EXPECT_EQ (p.getParts ().getAudioLayers ().getLayers ().size (), layersBefore) << "no layer of a missing file";
 }
 
 TEST (VoiceInput, RecordingTakesOnPlaySwitchesVoiceOnButNeverOff)

@@ -823,6 +823,9 @@ TEST (VoiceTakes, APluginTakeWithoutThePreviewRestartsTheHostsAnalysisAtItsOwnHo
     editor.checkVoiceInput (true, false);
     editor.setVoiceInputActive (false); // the mic stays on, its live preview off
     editor.setRecordTakesOnPlay (true);
+    // The host prepares again, at another rate and a hop of its own.
+    recorder.hopSize = 256;
+    processor.prepareToPlay (44100.0, 512);
     ASSERT_TRUE (recorder.isRunning ());
     ASSERT_EQ (recorder.tracker.getHop (), 256) << "the host's prepare chose the hop";
     tick.run ();

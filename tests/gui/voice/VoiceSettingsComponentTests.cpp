@@ -209,6 +209,18 @@ TEST (VoiceSettingsPanel, InputControls)
     EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -38.0f);
 }
 
+TEST (VoiceSettingsPanel, TheStoredCurvePresetShapesTheInputFromTheFirstOpening)
+{
+    // No points stored yet: the chosen preset is what the input is shaped with once the panel opens.
+    Panel p ([] (FakeVoicePanelHost& h) { h.options.curvePreset = 3; });
+    const auto opened = p.host.recorder.conditioning.activeCurve ();
+    p->controls.curvePresetBox.setSelectedId (1, juce::sendNotificationSync);
+    p->controls.curvePresetBox.setSelectedId (3, juce::sendNotificationSync);
+    const auto chosen = p.host.recorder.conditioning.activeCurve ();
+    for (size_t i = 0; i < chosen.size (); ++i)
+        EXPECT_FLOAT_EQ (opened[i], chosen[i]) << "point " << i;
+}
+
 TEST (VoiceSettingsPanel, TrackControls)
 {
     Panel p (

@@ -284,6 +284,22 @@ TEST (VoiceTrigControls, AClickOnATakeSlotArmsARedoOfJustThatTake)
 
 namespace quirkstave
 {
+TEST (VoiceTrigControls, ShowingTheTrigPageAgainRefreshesTheSampleSlotsLabel)
+{
+    TrigPanel p;
+    const auto wav = p.home.path ().getChildFile ("gone-later.wav");
+    ASSERT_EQ (
+        std::system (("sox -n -r 48000 -c 1 -b 16 '" + wav.getFullPathName () + "' synth 0.2 sine 100").toRawUTF8 ()),
+        0);
+    ASSERT_TRUE (
+        p->readKit (writeKit (p.home.path (), "<Trig name=\"A\" sample=\"" + wav.getFullPathName () + "\"/>")));
+    ASSERT_EQ (p->trigKit.sampleButton.getButtonText (), "gone-later.wav");
+    p->setTab (VoiceSettingsComponent::calTab);
+    ASSERT_TRUE (wav.deleteFile ());
+    p->setTab (VoiceSettingsComponent::trigTab);
+    EXPECT_EQ (p->trigKit.sampleButton.getButtonText (), "SMP - drop or click to load");
+}
+
 TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
 {
     TrigPanel p;
