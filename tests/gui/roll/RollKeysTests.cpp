@@ -1405,3 +1405,35 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
     EXPECT_EQ (pointsOf (model ()), before) << "undo brings back every point as it was read";
     EXPECT_EQ (pointsOf (readNotesXml (*writeNotesXml (model ()))), before) << "saved as read";
 }
+
+// A held-eraser path that crosses the open Set Pitch panel (beside it, under it, beside it on the
+// other side) leaves the notes under the panel: the eraser does not join the two sides across it.
+TEST_F (KeysFixture, ProbeTheHoldEraserPathAcrossTheSetPitchPanelLeavesWhatLiesUnderIt)
+{
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = std::exchange (settings.holdEraseHover, true);
+    const auto& g = roll.getGeometry ();
+    const test::PointerDriver pointer (roll);
+    roll.pointEditing.showSetPitchPanel ({}, {});
+    paintOnce ();
+    const auto panel = roll.menus.frames.setPitch;
+    ASSERT_FALSE (panel.isEmpty ());
+    const float y = panel.getBottom () - 6.0f;
+    const juce::Point<float> left (panel.getX () - 12.0f, y), under (panel.getCentreX (), y),
+        right (panel.getRight () + 12.0f, y);
+    ASSERT_TRUE (g.noteArea ().contains (left) && g.noteArea ().contains (right));
+    const int hidden = addNote (g.yToNoteNumber (y), g.xToBeat (under.x) - 0.05, 0.1);
+    const int target = addNote (g.yToNoteNumber (y) + 12, 1.0, 1.0);
+    roll.pointEditing.showSetPitchPanel ({}, {target});
+    paintOnce ();
+    ASSERT_EQ (roll.menus.frames.setPitch, panel);
+
+    ASSERT_TRUE (press (juce::KeyPress ('X', Mods (), 'x')));
+    for (const auto p : {left, under, right})
+        roll.mouseMove (pointer.event (p, {}, false));
+    release ('X');
+    NoteData n;
+    EXPECT_TRUE (sequence.getNote (hidden, n)) << "the path across the panel erased the note under it";
+    EXPECT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    settings.holdEraseHover = keptHover;
+}
