@@ -999,8 +999,13 @@ void RollGestures::hover (const juce::MouseEvent& e)
     };
     if (calls.overlayTakesHover (pos))
     {
+        // A held eraser that crosses the panel starts afresh beside it: its next stretch would cut
+        // straight through what the panel covers.
         if (setPitch)
+        {
+            eraser.lastValid = false;
             hoverSetPitch ();
+        }
         return;
     }
     if (continueHoldEraseHover (pos))

@@ -1408,7 +1408,7 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
 
 // A held-eraser path that crosses the open Set Pitch panel (beside it, under it, beside it on the
 // other side) leaves the notes under the panel: the eraser does not join the two sides across it.
-TEST_F (KeysFixture, ProbeTheHoldEraserPathAcrossTheSetPitchPanelLeavesWhatLiesUnderIt)
+TEST_F (KeysFixture, TheHoldEraserPathAcrossTheSetPitchPanelLeavesWhatLiesUnderIt)
 {
     auto& settings = AppSettings::instance ();
     const bool keptHover = std::exchange (settings.holdEraseHover, true);
