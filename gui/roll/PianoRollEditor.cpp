@@ -501,7 +501,7 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     // A pending mesh and the Detune panel under an open overlay take no hover, as they take no press.
     const bool overlay = overlayTakesHover (e.position);
     const bool linkHover = exportOverlay.isOpen () || scanDialogHover (pointerContext, scans, e.position)
-                           || (! overlay && freeTransformMouseMove (e)) || link.mouseMove (e);
+                           || (! overlay && freeTransformMouseMove (e)) || link.mouseMove (e, menus.overlays.setPitch);
     if (! linkHover && panels.tuningSnapModalOpen)
         tuningSnap.mouseMove (e.position);
     else if (! linkHover && ! overlay && detuneTool.detuneMouseMove (e))

@@ -441,11 +441,16 @@ void clearEditTip (const RollPointerContext& ctx)
 }
 } // namespace
 
-bool RollLink::mouseMove (const juce::MouseEvent& e)
+bool RollLink::mouseMove (const juce::MouseEvent& e, bool behindSetPitch)
 {
     auto& panels = ctx.panels;
     if (host () == nullptr)
         return false;
+    if (behindSetPitch)
+    {
+        clearEditTip (ctx);
+        return false;
+    }
     const auto p = e.position;
     const RowHit* onEdit = nullptr;
     if (panels.linkPanelShown () && ! panels.synthSwapDialogOpen && ! overlayOver (panels))

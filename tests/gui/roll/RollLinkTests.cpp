@@ -607,6 +607,27 @@ TEST_F (LinkFixture, ARowsEditAndSynthButtonsPointAtTheirClick)
     }
 }
 
+// With the Set Pitch panel open the hover ends at that panel's turn, before the Link panel's: the
+// card's buttons neither point nor raise their tip, and a tip raised before goes.
+TEST_F (LinkFixture, BehindTheSetPitchPanelTheCardsButtonsDoNotAnswerTheHover)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    sequence.setNotes ({test::noteOf (60, 0.0, 1.0)});
+    const auto id = sequence.getNotesCopy ()[0].id;
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    const auto edit = roll.link.rowHits[0].edit;
+    roll.mouseMove (event (edit.getCentre (), {}));
+    ASSERT_TRUE (roll.panels.headerTip.heading.isNotEmpty ()) << "the EDIT tip with no panel open";
+
+    roll.pointEditing.showSetPitchPanel ({}, {id});
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    roll.mouseMove (event (edit.getCentre () + juce::Point<float> (1.0f, 0.0f), {}));
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_TRUE (roll.panels.headerTip.heading.isEmpty ()) << "the Link panel's tip goes";
+}
+
 // The header tip goes over the Link panel a second time only where the two meet: a tip clear of
 // the panel is drawn once, as it is with the panel closed.
 TEST_F (LinkFixture, AHeaderTipClearOfTheLinkPanelIsDrawnOnlyOnce)
