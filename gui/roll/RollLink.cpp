@@ -448,7 +448,9 @@ bool RollLink::mouseMove (const juce::MouseEvent& e, bool behindSetPitch)
         return false;
     if (behindSetPitch)
     {
-        clearEditTip (ctx);
+        // The tip lives on while the pointer stays on its button, as any header tip does.
+        if (! panels.headerTip.anchor.contains (e.position))
+            clearEditTip (ctx);
         return false;
     }
     const auto p = e.position;

@@ -98,7 +98,8 @@ public:
     bool mouseDrag (const juce::MouseEvent& e);
     bool mouseUp (const juce::MouseEvent& e);
     /** `behindSetPitch`: the Set Pitch panel is open, and its hover ends the move before the
-        Link panel's turn; the panel then answers nothing and its tip goes. */
+        Link panel's turn; the panel then answers nothing, and its tip goes once the pointer
+        leaves the button. */
     bool mouseMove (const juce::MouseEvent& e, bool behindSetPitch = false);
     bool doubleClick (const juce::MouseEvent& e);
     /** Whether the open panel (not its conflict prompt) lies under p and would take a press there. */

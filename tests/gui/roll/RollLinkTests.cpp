@@ -608,7 +608,8 @@ TEST_F (LinkFixture, ARowsEditAndSynthButtonsPointAtTheirClick)
 }
 
 // With the Set Pitch panel open the hover ends at that panel's turn, before the Link panel's: the
-// card's buttons neither point nor raise their tip, and a tip raised before goes.
+// card's buttons do not point, and a tip raised before lives on only while the pointer stays on its
+// button.
 TEST_F (LinkFixture, BehindTheSetPitchPanelTheCardsButtonsDoNotAnswerTheHover)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
@@ -625,7 +626,11 @@ TEST_F (LinkFixture, BehindTheSetPitchPanelTheCardsButtonsDoNotAnswerTheHover)
     roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     roll.mouseMove (event (edit.getCentre () + juce::Point<float> (1.0f, 0.0f), {}));
     EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
-    EXPECT_TRUE (roll.panels.headerTip.heading.isEmpty ()) << "the Link panel's tip goes";
+    EXPECT_TRUE (roll.panels.headerTip.heading.isNotEmpty ()) << "the tip stays while the pointer rests on EDIT";
+    const auto card = roll.link.panelBounds;
+    roll.mouseMove (event ({card.getX () + 2.0f, card.getY () + 2.0f}, {}));
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_TRUE (roll.panels.headerTip.heading.isEmpty ()) << "the tip goes once the pointer leaves EDIT";
 }
 
 // The header tip goes over the Link panel a second time only where the two meet: a tip clear of
