@@ -516,8 +516,8 @@ bool NotesOverlays::draws () const
 
 const std::vector<NoteData>* NotesOverlays::originSnapshot () const
 {
-    if (view.adjustTimingOpen && view.adjustTimingMode == 0 && ! view.adjustTimingSnapshot.empty ())
-        return &view.adjustTimingSnapshot;
+    if (view.adjustTimingOpen && view.adjustTimingMode == 0 && ! view.adjustTimingBaseNotes.empty ())
+        return &view.adjustTimingBaseNotes;
     if (view.quantizeDialogOpen && ! view.quantizeSnapshot.empty ())
         return &view.quantizeSnapshot;
     return nullptr;

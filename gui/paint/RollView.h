@@ -195,7 +195,7 @@ struct RollView
     /** The pitch LFO of lfoDialogNoteId the Generator edits; -1 while it makes a new one. */
     int lfoDialogLfoIndex = -1;
     /** The notes as they were before Quantize or ADJUST TIMING moved them. */
-    std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
+    std::vector<NoteData> quantizeSnapshot, adjustTimingBaseNotes;
     bool quantizeDialogOpen = false, adjustTimingOpen = false;
     int adjustTimingMode = 0; // 0 notes
     /** The notes the Expression panel was opened on, and its lane (0 pressure, 1 slide, 2 pan,

@@ -41,41 +41,41 @@ AdjustTimingContext RollAdjustTiming::context () const
     return c;
 }
 
-void RollAdjustTiming::loadSettings ()
+void RollAdjustTiming::loadAdjustTimingSettings ()
 {
-    readAdjustTimingSettingsText (AppSettings::instance ().adjustTimingLast, settings);
+    readAdjustTimingSettingsText (AppSettings::instance ().adjustTimingLast, adjustTimingSettings);
 }
 
-void RollAdjustTiming::saveSettings () const
+void RollAdjustTiming::saveAdjustTimingSettings () const
 {
     auto& app = AppSettings::instance ();
-    app.adjustTimingLast = adjustTimingSettingsText (settings);
+    app.adjustTimingLast = adjustTimingSettingsText (adjustTimingSettings);
     app.save ();
 }
 
-void RollAdjustTiming::show (AdjustTimingTarget target)
+void RollAdjustTiming::showAdjustTimingPanel (AdjustTimingTarget target)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
 
     if (isOpen ())
-        close (false);
+        closeAdjustTimingPanel (false);
 
     selection = {};
-    selection.target = target;
+    selection.adjustTimingTarget = target;
     const auto& view = ctx.view;
-    std::set<int> ids;
+    auto& ids = selection.adjustTimingNoteIds;
 
     if (target == AdjustTimingTarget::pitchPoints)
     {
-        selection.points = view.selectedPoints;
+        selection.adjustTimingPoints = view.selectedPoints;
 
         for (const auto& [id, index] : view.selectedSegments)
         {
-            selection.points.insert ({id, index});
-            selection.points.insert ({id, index + 1});
+            selection.adjustTimingPoints.insert ({id, index});
+            selection.adjustTimingPoints.insert ({id, index + 1});
         }
 
-        for (const auto& point : selection.points)
+        for (const auto& point : selection.adjustTimingPoints)
             ids.insert (point.first);
     }
     else
@@ -88,7 +88,7 @@ void RollAdjustTiming::show (AdjustTimingTarget target)
 
     for (const auto& note : ctx.view.notes)
         if (ids.count (note.id) != 0)
-            selection.baseNotes.push_back (note);
+            selection.adjustTimingBaseNotes.push_back (note);
 
     open ();
 }
@@ -98,53 +98,57 @@ void RollAdjustTiming::showForExpressionPoints (int noteId, const std::set<int>&
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
 
     if (isOpen ())
-        close (false);
+        closeAdjustTimingPanel (false);
 
     selection = {};
-    selection.target = AdjustTimingTarget::expressionPoints;
-    selection.lane = lane >= 1 && lane <= 3 ? lane : 1;
+    selection.adjustTimingTarget = AdjustTimingTarget::expressionPoints;
+    selection.adjustTimingLane = lane >= 1 && lane <= 3 ? lane : 1;
 
     for (const int index : pointIndices)
-        selection.points.insert ({noteId, index});
+        selection.adjustTimingPoints.insert ({noteId, index});
+
+    if (noteId >= 0)
+        selection.adjustTimingNoteIds.insert (noteId);
 
     if (noteId >= 0)
         if (const auto* note = ctx.edits.findCachedNote (noteId))
-            selection.baseNotes.push_back (*note);
+            selection.adjustTimingBaseNotes.push_back (*note);
 
     open ();
 }
 
 void RollAdjustTiming::open ()
 {
-    if (selection.baseNotes.empty ())
+    if (selection.adjustTimingBaseNotes.empty ())
     {
         ctx.edits.showToast ("Select notes or points first.", 4000);
         return;
     }
 
-    loadSettings ();
+    loadAdjustTimingSettings ();
     double earliest = 1e300, latest = 0.0;
 
-    for (const auto& note : selection.baseNotes)
+    for (const auto& note : selection.adjustTimingBaseNotes)
     {
         earliest = std::min (earliest, note.start);
         latest = std::max (latest, note.start + note.len);
     }
 
-    error.clear ();
-    info.clear ();
-    panel = std::make_unique<AdjustTimingPanel> (settings, [this] { return context (); });
-    panel->target = selection.target;
-    panel->count = selection.target == AdjustTimingTarget::notes ? (int) selection.baseNotes.size ()
-                                                                 : (int) selection.points.size ();
+    adjustTimingError.clear ();
+    adjustTimingInfo.clear ();
+    panel = std::make_unique<AdjustTimingPanel> (adjustTimingSettings, [this] { return context (); });
+    panel->target = selection.adjustTimingTarget;
+    panel->count = selection.adjustTimingTarget == AdjustTimingTarget::notes
+                       ? (int) selection.adjustTimingBaseNotes.size ()
+                       : (int) selection.adjustTimingPoints.size ();
     panel->earliestStart = earliest;
     panel->latestEnd = latest;
-    panel->offset = panelOffset;
+    panel->offset = adjustTimingPanelOffset;
 
-    if (settings.mode == 1 || settings.positionText.isEmpty ())
-        settings.positionText = panel->defaultPositionText ();
+    if (adjustTimingSettings.mode == 1 || adjustTimingSettings.positionText.isEmpty ())
+        adjustTimingSettings.positionText = panel->defaultPositionText ();
 
-    panel->onPreview = [this] { preview (); };
+    panel->onPreview = [this] { previewAdjustTiming (); };
     panel->onClose = [this] (bool apply)
     {
         // The panel's own handlers call this: it is deleted on the next turn, not under them.
@@ -154,7 +158,7 @@ void RollAdjustTiming::open ()
             [this, weak, rollAlive, apply]
             {
                 if (weak.lock () != nullptr && rollAlive != nullptr)
-                    close (apply);
+                    closeAdjustTimingPanel (apply);
             });
     };
     panel->onStep = [this] (int direction) { step (direction); };
@@ -172,17 +176,17 @@ void RollAdjustTiming::open ()
 
     auto& view = ctx.view;
     view.adjustTimingOpen = true;
-    view.adjustTimingMode = (int) selection.target;
-    view.adjustTimingSnapshot = selection.baseNotes;
-    panel->refreshField ();
-    preview ();
+    view.adjustTimingMode = (int) selection.adjustTimingTarget;
+    view.adjustTimingBaseNotes = selection.adjustTimingBaseNotes;
+    panel->refreshAdjustTimingField ();
+    previewAdjustTiming ();
 
     std::weak_ptr<bool> weak = alive;
     juce::Timer::callAfterDelay (50,
                                  [this, weak]
                                  {
                                      if (weak.lock () != nullptr && panel != nullptr && panel->isShowing ())
-                                         panel->field.grabKeyboardFocus ();
+                                         panel->adjustTimingField.grabKeyboardFocus ();
                                  });
 }
 
@@ -197,32 +201,32 @@ void RollAdjustTiming::writeBack (const std::vector<NoteData>& notes)
     edit.publish ();
 }
 
-void RollAdjustTiming::preview ()
+void RollAdjustTiming::previewAdjustTiming ()
 {
     if (! isOpen ())
         return;
 
     std::vector<NoteData> out;
     juce::String message;
-    const bool ok = computeAdjustTiming (settings, context (), selection, out, message);
-    error = ok ? juce::String () : message;
-    info = ok && message == "~" ? juce::String (adjustTimingStoppedInfo) : juce::String ();
+    const bool ok = computeAdjustTiming (adjustTimingSettings, context (), selection, out, message);
+    adjustTimingError = ok ? juce::String () : message;
+    adjustTimingInfo = ok && message == "~" ? juce::String (adjustTimingStoppedInfo) : juce::String ();
 
     auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
-    writeBack (selection.baseNotes);
+    writeBack (selection.adjustTimingBaseNotes);
 
     if (ok)
         writeBack (out);
 
     sequence.endBatch ();
-    panel->error = error;
-    panel->info = info;
+    panel->error = adjustTimingError;
+    panel->info = adjustTimingInfo;
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
 }
 
-void RollAdjustTiming::close (bool apply)
+void RollAdjustTiming::closeAdjustTimingPanel (bool apply)
 {
     if (! isOpen ())
         return;
@@ -234,17 +238,17 @@ void RollAdjustTiming::close (bool apply)
     {
         juce::String message;
 
-        if (! computeAdjustTiming (settings, context (), selection, out, message))
+        if (! computeAdjustTiming (adjustTimingSettings, context (), selection, out, message))
         {
-            error = message;
-            panel->error = error;
+            adjustTimingError = message;
+            panel->error = adjustTimingError;
             panel->repaint ();
             return;
         }
     }
 
     sequence.beginBatch ();
-    writeBack (selection.baseNotes);
+    writeBack (selection.adjustTimingBaseNotes);
     sequence.endBatch ();
 
     if (apply)
@@ -258,13 +262,13 @@ void RollAdjustTiming::close (bool apply)
         {
             sequence.syncSmartLinkedNotes (note.id);
 
-            if (selection.target == AdjustTimingTarget::pitchPoints)
+            if (selection.adjustTimingTarget == AdjustTimingTarget::pitchPoints)
                 pitchOps.refreshNoteAfterEdit (note.id);
-            else if (selection.target == AdjustTimingTarget::expressionPoints)
+            else if (selection.adjustTimingTarget == AdjustTimingTarget::expressionPoints)
                 pitchOps.rerenderExpressionLfos (note.id);
         }
 
-        saveSettings ();
+        saveAdjustTimingSettings ();
     }
 
     dismiss ();
@@ -281,14 +285,14 @@ void RollAdjustTiming::dismiss ()
     if (! isOpen ())
         return;
 
-    panelOffset = panel->offset;
+    adjustTimingPanelOffset = panel->offset;
     ctx.surface.removeChildComponent (panel.get ());
     panel.reset ();
-    selection.baseNotes.clear ();
-    error.clear ();
-    info.clear ();
+    selection.adjustTimingBaseNotes.clear ();
+    adjustTimingError.clear ();
+    adjustTimingInfo.clear ();
     ctx.view.adjustTimingOpen = false;
-    ctx.view.adjustTimingSnapshot.clear ();
+    ctx.view.adjustTimingBaseNotes.clear ();
 }
 
 void RollAdjustTiming::step (int direction)
@@ -296,14 +300,14 @@ void RollAdjustTiming::step (int direction)
     if (! isOpen ())
         return;
 
-    if (! stepAdjustTiming (settings, context (), direction))
+    if (! stepAdjustTiming (adjustTimingSettings, context (), direction))
         return;
 
-    panel->refreshField ();
-    preview ();
+    panel->refreshAdjustTimingField ();
+    previewAdjustTiming ();
 }
 
-bool RollAdjustTiming::repeat ()
+bool RollAdjustTiming::repeatAdjustTiming ()
 {
     if (AppSettings::instance ().adjustTimingLast.isEmpty ())
     {
@@ -312,27 +316,28 @@ bool RollAdjustTiming::repeat ()
     }
 
     const auto& view = ctx.view;
-    show (view.selectedPoints.empty () && view.selectedSegments.empty () ? AdjustTimingTarget::notes
-                                                                         : AdjustTimingTarget::pitchPoints);
+    showAdjustTimingPanel (view.selectedPoints.empty () && view.selectedSegments.empty ()
+                               ? AdjustTimingTarget::notes
+                               : AdjustTimingTarget::pitchPoints);
 
     if (! isOpen ())
         return false;
 
-    if (settings.mode == 1)
+    if (adjustTimingSettings.mode == 1)
     {
-        close (false);
+        closeAdjustTimingPanel (false);
         ctx.edits.showToast ("Repeat works with Move by - open Adjust timing for Move to.", 4000);
         return false;
     }
 
-    close (true);
+    closeAdjustTimingPanel (true);
 
     if (isOpen ())
         return false;
 
     static const char* const units[] = {"ms", "ticks", "Grid", "1/16", "1/32", "1/64"};
-    ctx.edits.showToast ("Adjusted timing by " + formatTrimmedNumber (settings.amount, 4) + " "
-                             + units[juce::jlimit (0, 5, settings.unit)],
+    ctx.edits.showToast ("Adjusted timing by " + formatTrimmedNumber (adjustTimingSettings.amount, 4) + " "
+                             + units[juce::jlimit (0, 5, adjustTimingSettings.unit)],
                          4000);
     return true;
 }

@@ -29,28 +29,28 @@ public:
 
     /** Opens for the selected notes (and the focused note) or the selected pitch points and curve
         segments; a toast and nothing else when nothing is concerned. */
-    void show (AdjustTimingTarget target);
+    void showAdjustTimingPanel (AdjustTimingTarget target);
     /** Opens for points of one expression lane (1 pressure, 2 slide, 3 pan) of one note. */
     void showForExpressionPoints (int noteId, const std::set<int>& pointIndices, int lane);
-    void preview ();
+    void previewAdjustTiming ();
     /** Apply (a refusal keeps the panel open with its message) or Cancel. */
-    void close (bool apply);
+    void closeAdjustTimingPanel (bool apply);
     void step (int direction);
     /** Closes the panel without writing a note (the pattern it worked on is going away). */
     void dismiss ();
     /** The "Repeat Timing Adjust" command; true when something was applied. */
-    bool repeat ();
+    bool repeatAdjustTiming ();
 
     bool isOpen () const noexcept { return panel != nullptr; }
     AdjustTimingPanel* getPanel () const noexcept { return panel.get (); }
 
     AdjustTimingContext context () const;
-    void loadSettings ();
-    void saveSettings () const;
+    void loadAdjustTimingSettings ();
+    void saveAdjustTimingSettings () const;
 
-    AdjustTimingSettings settings;
+    AdjustTimingSettings adjustTimingSettings;
     AdjustTimingSelection selection;
-    juce::String error, info;
+    juce::String adjustTimingError, adjustTimingInfo;
 
 private:
     void open ();
@@ -61,7 +61,7 @@ private:
     RollTick& tick;
     RollViewCalls& viewCalls;
     std::unique_ptr<AdjustTimingPanel> panel;
-    juce::Point<float> panelOffset;
+    juce::Point<float> adjustTimingPanelOffset;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (RollAdjustTiming)

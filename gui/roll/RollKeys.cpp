@@ -131,7 +131,7 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     {
         const int code = key.getKeyCode ();
         if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
-            parts.adjustTiming.close (code == juce::KeyPress::returnKey);
+            parts.adjustTiming.closeAdjustTimingPanel (code == juce::KeyPress::returnKey);
         else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
             parts.adjustTiming.step (code == juce::KeyPress::upKey ? 1 : -1);
         ctx.surface.repaint ();
@@ -151,9 +151,9 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     if (is (key, 't', ctrl | shift))
     {
         const auto& view = ctx.view;
-        parts.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
-                                     ? AdjustTimingTarget::notes
-                                     : AdjustTimingTarget::pitchPoints);
+        parts.adjustTiming.showAdjustTimingPanel (view.selectedPoints.empty () && view.selectedSegments.empty ()
+                                                      ? AdjustTimingTarget::notes
+                                                      : AdjustTimingTarget::pitchPoints);
         return true;
     }
     if (ctx.panels.shortcutsOverlayOpen)
@@ -486,7 +486,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (matches (ShortcutAction::repeatTimingAdjust, key))
     {
-        parts.adjustTiming.repeat ();
+        parts.adjustTiming.repeatAdjustTiming ();
         return true;
     }
     if (matches (ShortcutAction::equation, key))

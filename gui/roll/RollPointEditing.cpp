@@ -54,7 +54,7 @@ struct RollPointEditing::Host : PitchPointMenuHost
     void showAdjustTimingForPoints () override
     {
         ++owner.adjustTimingRequests;
-        owner.adjustTiming.show (AdjustTimingTarget::pitchPoints);
+        owner.adjustTiming.showAdjustTimingPanel (AdjustTimingTarget::pitchPoints);
     }
 };
 

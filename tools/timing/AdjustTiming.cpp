@@ -53,10 +53,10 @@ std::vector<double> pointTimes (const NoteData& note, const AdjustTimingSelectio
         for (const auto& pt : points)
             times.push_back (pt.t);
     };
-    if (s.target == AdjustTimingTarget::pitchPoints)
+    if (s.adjustTimingTarget == AdjustTimingTarget::pitchPoints)
         take (note.PP);
     else
-        take (s.lane == 1 ? note.PressP : s.lane == 2 ? note.SlideP : note.PanP);
+        take (s.adjustTimingLane == 1 ? note.PressP : s.adjustTimingLane == 2 ? note.SlideP : note.PanP);
     return times;
 }
 } // namespace
@@ -209,13 +209,13 @@ bool computeAdjustTiming (const AdjustTimingSettings& s, const AdjustTimingConte
     }
     const double amount = adjustAmountInBeats (s, c);
 
-    if (sel.target == AdjustTimingTarget::notes)
+    if (sel.adjustTimingTarget == AdjustTimingTarget::notes)
     {
         double earliest = 1e18;
-        for (const auto& n : sel.baseNotes)
+        for (const auto& n : sel.adjustTimingBaseNotes)
             earliest = std::min (earliest, n.start);
         const double shift = moveTo ? position - earliest : amount;
-        for (const auto& base : sel.baseNotes)
+        for (const auto& base : sel.adjustTimingBaseNotes)
         {
             const double t = base.start, end = base.start + base.len;
             double start = t, length = base.len;
@@ -247,20 +247,20 @@ bool computeAdjustTiming (const AdjustTimingSettings& s, const AdjustTimingConte
         return true;
     }
 
-    const bool pitch = sel.target == AdjustTimingTarget::pitchPoints;
-    auto selected = [&sel] (int id, int i) { return sel.points.count ({id, i}) > 0; };
+    const bool pitch = sel.adjustTimingTarget == AdjustTimingTarget::pitchPoints;
+    auto selected = [&sel] (int id, int i) { return sel.adjustTimingPoints.count ({id, i}) > 0; };
     double reference = 1e18;
-    for (const auto& base : sel.baseNotes)
+    for (const auto& base : sel.adjustTimingBaseNotes)
     {
         const auto times = pointTimes (base, sel);
-        for (const auto& [id, index] : sel.points)
+        for (const auto& [id, index] : sel.adjustTimingPoints)
             if (id == base.id && index >= 0 && index < (int) times.size () && times[(size_t) index] >= 0.0)
                 reference = std::min (reference, base.len * times[(size_t) index] + base.start);
     }
     const double e = moveTo ? position - reference : amount;
     bool stopped = false;
 
-    for (const auto& base : sel.baseNotes)
+    for (const auto& base : sel.adjustTimingBaseNotes)
     {
         const auto times = pointTimes (base, sel);
         const int n = (int) times.size ();
@@ -356,11 +356,11 @@ bool computeAdjustTiming (const AdjustTimingSettings& s, const AdjustTimingConte
         }
         else
         {
-            auto& lane = sel.lane == 1 ? copy.PressP : sel.lane == 2 ? copy.SlideP : copy.PanP;
+            auto& lane = sel.adjustTimingLane == 1 ? copy.PressP : sel.adjustTimingLane == 2 ? copy.SlideP : copy.PanP;
             for (int i = 0; i < n; ++i)
                 if (isSel[(size_t) i])
                     lane[(size_t) i].t = std::clamp (lane[(size_t) i].t + f, 0.0, 1.0);
-            (sel.lane == 1 ? copy.prEd : sel.lane == 2 ? copy.slEd : copy.paEd) = true;
+            (sel.adjustTimingLane == 1 ? copy.prEd : sel.adjustTimingLane == 2 ? copy.slEd : copy.paEd) = true;
         }
         out.push_back (std::move (copy));
     }

@@ -41,10 +41,14 @@ struct AdjustTimingContext
 /** What is moved: the notes worked on as they were at opening, and (note id, point index) pairs. */
 struct AdjustTimingSelection
 {
-    AdjustTimingTarget target = AdjustTimingTarget::notes;
-    int lane = 1; // expression points: 1 pressure, 2 slide, 3 pan
-    std::vector<NoteData> baseNotes;
-    std::set<std::pair<int, int>> points;
+    AdjustTimingTarget adjustTimingTarget = AdjustTimingTarget::notes;
+    int adjustTimingLane = 1; // expression points: 1 pressure, 2 slide, 3 pan
+    /** The notes worked on, in id order. */
+    std::set<int> adjustTimingNoteIds;
+    /** (note id, point index) of the points worked on. */
+    std::set<std::pair<int, int>> adjustTimingPoints;
+    /** Copies of the notes worked on, taken at opening, in the roll's note order. */
+    std::vector<NoteData> adjustTimingBaseNotes;
 };
 
 // Pure functions: any thread.

@@ -169,7 +169,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Flip Horizontal", [&tools] { tools.flipHorizontal (); }},
         {"Save as Chop Rhythm", [&tools] { tools.saveAsChopRhythm (); }},
         {"Groove", [&tools] { tools.showGrooveDialog (); }},
-        {"Adjust Timing", [this] { parts.adjustTiming.show (AdjustTimingTarget::notes); }},
+        {"Adjust Timing", [this] { parts.adjustTiming.showAdjustTimingPanel (AdjustTimingTarget::notes); }},
         {"Save as Pattern", [this] { parts.saveAsPattern.open (); }},
         {"Simplify", [this] { parts.simplify.simplifyPitchPoints (); }},
         {"Simplify Pitch Points", [this] { parts.simplify.simplifyPitchPoints (); }},

@@ -75,7 +75,7 @@ void RollToolWindows::closeFloatingTools ()
     view.lfoDialogNoteId = -1;
     view.lfoPreviewLfos.clear ();
     view.quantizeSnapshot.clear ();
-    view.adjustTimingSnapshot.clear ();
+    view.adjustTimingBaseNotes.clear ();
     calls.dismissAdjustTiming ();
     closeExpressionPanel ();
     calls.closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays

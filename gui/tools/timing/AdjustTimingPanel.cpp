@@ -64,40 +64,40 @@ AdjustTimingPanel::AdjustTimingPanel (AdjustTimingSettings& edited, std::functio
 {
     setWantsKeyboardFocus (true);
     const auto accent = Theme::get ().accent ();
-    field.setFont (appFont (15.0f));
-    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF05080E));
-    field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF334155));
-    field.setColour (juce::TextEditor::focusedOutlineColourId, accent);
-    field.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x4C));
-    field.setJustification (juce::Justification::centred);
-    field.setSelectAllWhenFocused (true);
-    field.onStep = [this] (int direction)
+    adjustTimingField.setFont (appFont (15.0f));
+    adjustTimingField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF05080E));
+    adjustTimingField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    adjustTimingField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF334155));
+    adjustTimingField.setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    adjustTimingField.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x4C));
+    adjustTimingField.setJustification (juce::Justification::centred);
+    adjustTimingField.setSelectAllWhenFocused (true);
+    adjustTimingField.onStep = [this] (int direction)
     {
         if (onStep)
             onStep (direction);
     };
-    field.onReturnKey = [this]
+    adjustTimingField.onReturnKey = [this]
     {
         if (onClose)
             onClose (true);
     };
-    field.onEscapeKey = [this]
+    adjustTimingField.onEscapeKey = [this]
     {
         if (onClose)
             onClose (false);
     };
-    field.onTextChange = [this]
+    adjustTimingField.onTextChange = [this]
     {
         if (settings.mode == 1)
-            settings.positionText = field.getText ();
+            settings.positionText = adjustTimingField.getText ();
         else
-            settings.amount = field.getText ().trim ().getDoubleValue ();
+            settings.amount = adjustTimingField.getText ().trim ().getDoubleValue ();
 
         if (onPreview)
             onPreview ();
     };
-    addAndMakeVisible (field);
+    addAndMakeVisible (adjustTimingField);
 }
 
 AdjustTimingPanel::~AdjustTimingPanel ()
@@ -105,13 +105,14 @@ AdjustTimingPanel::~AdjustTimingPanel ()
     *alive = false;
 }
 
-void AdjustTimingPanel::refreshField ()
+void AdjustTimingPanel::refreshAdjustTimingField ()
 {
     const char* allowed = settings.mode == 0             ? "-0123456789."
                           : settings.positionFormat == 0 ? "0123456789.:"
                                                          : "0123456789.";
-    field.setInputRestrictions (24, allowed);
-    field.setText (settings.mode == 1 ? settings.positionText : formatTrimmedNumber (settings.amount, 4), false);
+    adjustTimingField.setInputRestrictions (24, allowed);
+    adjustTimingField.setText (settings.mode == 1 ? settings.positionText : formatTrimmedNumber (settings.amount, 4),
+                               false);
 }
 
 juce::String AdjustTimingPanel::defaultPositionText () const
@@ -185,9 +186,9 @@ void AdjustTimingPanel::layOut ()
     applyButton = {Lx + bw + 10.0f * s, c, bw, 30.0f * s};
 
     const auto inner = fieldBox.reduced (1.0f);
-    field.setBounds (juce::Rectangle<int> (juce::roundToInt (inner.getX ()), juce::roundToInt (inner.getY ()),
-                                           std::max (0, juce::roundToInt (inner.getWidth ())),
-                                           std::max (0, juce::roundToInt (inner.getHeight ()))));
+    adjustTimingField.setBounds (juce::Rectangle<int> (
+        juce::roundToInt (inner.getX ()), juce::roundToInt (inner.getY ()),
+        std::max (0, juce::roundToInt (inner.getWidth ())), std::max (0, juce::roundToInt (inner.getHeight ()))));
 }
 
 void AdjustTimingPanel::resized ()
@@ -211,11 +212,11 @@ void AdjustTimingPanel::focusFieldSoon ()
         [weak, self]
         {
             if (weak.lock () != nullptr && self != nullptr && self->isShowing ())
-                self->field.grabKeyboardFocus ();
+                self->adjustTimingField.grabKeyboardFocus ();
         });
 }
 
-bool AdjustTimingPanel::handleClick (juce::Point<float> at)
+bool AdjustTimingPanel::handleAdjustTimingClick (juce::Point<float> at)
 {
     focusFieldSoon ();
     layOut ();
@@ -257,7 +258,7 @@ bool AdjustTimingPanel::handleClick (juce::Point<float> at)
             if (mode == 1)
                 settings.positionText = defaultPositionText ();
             layOut ();
-            refreshField ();
+            refreshAdjustTimingField ();
             changed ();
         }
         return true;
@@ -280,7 +281,7 @@ bool AdjustTimingPanel::handleClick (juce::Point<float> at)
             settings.positionFormat = format;
             if (parsed)
                 settings.positionText = formatAdjustTimingPosition (beats, settings, ctx);
-            refreshField ();
+            refreshAdjustTimingField ();
             changed ();
         }
         return true;
@@ -304,7 +305,7 @@ bool AdjustTimingPanel::handleClick (juce::Point<float> at)
 
 void AdjustTimingPanel::mouseDown (const juce::MouseEvent& e)
 {
-    handleClick (e.position);
+    handleAdjustTimingClick (e.position);
 }
 
 void AdjustTimingPanel::mouseDrag (const juce::MouseEvent& e)
@@ -452,6 +453,11 @@ void drawHint (juce::Graphics& g, const juce::String& text, float x, float y, fl
 } // namespace
 
 void AdjustTimingPanel::paint (juce::Graphics& g)
+{
+    drawAdjustTimingPanel (g);
+}
+
+void AdjustTimingPanel::drawAdjustTimingPanel (juce::Graphics& g)
 {
     layOut ();
     const float s = currentUiScale ();

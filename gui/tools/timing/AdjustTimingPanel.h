@@ -52,22 +52,25 @@ public:
         gives is set). */
     std::function<bool (juce::Point<float>)> onMoveBeside;
 
-    AdjField field;
+    AdjField adjustTimingField;
 
     /** The field's input rules and text from the settings, without a change notification. */
-    void refreshField ();
+    void refreshAdjustTimingField ();
     /** The Move-to default: the earliest start, or with End only on notes the latest end. */
     juce::String defaultPositionText () const;
     /** "= -10 ms  /  -19.2 ticks  at 120 BPM.  Negative = earlier." */
     juce::String conversionLine () const;
 
     /** A click at a point of the roll (this component's coordinates); true: consumed (always). */
-    bool handleClick (juce::Point<float> at);
+    bool handleAdjustTimingClick (juce::Point<float> at);
 
     // The layout of the last paint (or layOut), in pixels; rows not shown are empty.
     juce::Rectangle<float> panel, dragArea, closeBox, minusBox, plusBox, fieldBox, cancelButton, applyButton;
     std::vector<juce::Rectangle<float>> modePills, unitPills, movesPills, formatPills;
     void layOut ();
+
+    /** The panel's whole picture over the dimmed roll. */
+    void drawAdjustTimingPanel (juce::Graphics&);
 
     void paint (juce::Graphics&) override;
     void resized () override;

@@ -1398,10 +1398,10 @@ TEST_F (ChromeFixture, TheExpressionPointMenuOffersItsItemsByTheSelection)
     // Adjust Timing moves the lane's points, not the notes.
     menus.handleExpressionPointMenuResult (6, {id, 1, {0, 1}});
     ASSERT_TRUE (roll.adjustTiming.isOpen ());
-    EXPECT_EQ (roll.adjustTiming.selection.target, AdjustTimingTarget::expressionPoints);
-    EXPECT_EQ (roll.adjustTiming.selection.points.size (), 2u);
-    EXPECT_EQ (roll.adjustTiming.selection.lane, 1);
-    roll.adjustTiming.close (false);
+    EXPECT_EQ (roll.adjustTiming.selection.adjustTimingTarget, AdjustTimingTarget::expressionPoints);
+    EXPECT_EQ (roll.adjustTiming.selection.adjustTimingPoints.size (), 2u);
+    EXPECT_EQ (roll.adjustTiming.selection.adjustTimingLane, 1);
+    roll.adjustTiming.closeAdjustTimingPanel (false);
 
     // A note that went makes every item do nothing.
     menus.handleExpressionPointMenuResult (1, {id + 100, 1, {0}});

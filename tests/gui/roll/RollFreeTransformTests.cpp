@@ -544,5 +544,5 @@ TEST_F (FreeTransformFixture, WhileTheMeshIsUpCtrlShiftTOpensNoOtherTool)
     EXPECT_FALSE (roll.adjustTiming.isOpen ()) << "another tool started over the transform";
     EXPECT_FALSE (ft.isActive ()) << "the transform's Ctrl+T applies it";
     if (roll.adjustTiming.isOpen ())
-        roll.adjustTiming.close (false);
+        roll.adjustTiming.closeAdjustTimingPanel (false);
 }

@@ -3120,7 +3120,7 @@ TEST_F (HoverFixture, BesideTheAdjustTimingPanelTheQuickBarStillAnswers)
     const int id = add (noteOf (60, 2.0, 1.0));
     paintOnce ();
     roll.rollView.selectedNoteIds = {id};
-    roll.adjustTiming.show (AdjustTimingTarget::notes);
+    roll.adjustTiming.showAdjustTimingPanel (AdjustTimingTarget::notes);
     auto* panel = roll.adjustTiming.getPanel ();
     ASSERT_NE (panel, nullptr);
     panel->layOut ();
@@ -3138,7 +3138,7 @@ TEST_F (HoverFixture, BesideTheAdjustTimingPanelTheQuickBarStillAnswers)
     EXPECT_TRUE (panel->getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     moveOver (frame.getCentre ());
     EXPECT_EQ (roll.rollView.quickBar.hoveredButton, -1);
-    roll.adjustTiming.close (false);
+    roll.adjustTiming.closeAdjustTimingPanel (false);
 }
 
 // Beside the open Set Pitch panel the notice's close box still points at its click (the

@@ -1242,14 +1242,14 @@ TEST_F (NoteMenuFixture, AdjustTimingPreviewsLiveAppliesAsOneStepAndRepeats)
     EXPECT_NEAR (out.start, 2.0 - 0.01 * tempo / 60.0, 1e-9) << "-10 ms shows at once";
     EXPECT_EQ (undoDepth (), depth);
 
-    panel->handleClick (panel->unitPills[3].getCentre ()); // -10 sixteenths: before beat 0
-    EXPECT_EQ (adjust.error, "That would move notes before the start of the sketch.");
+    panel->handleAdjustTimingClick (panel->unitPills[3].getCentre ()); // -10 sixteenths: before beat 0
+    EXPECT_EQ (adjust.adjustTimingError, "That would move notes before the start of the sketch.");
     EXPECT_EQ (notesXml (sequence), before) << "a refusal shows the notes as they were";
-    adjust.settings.amount = 2;
-    panel->refreshField ();
-    adjust.preview ();
-    EXPECT_TRUE (adjust.error.isEmpty ());
-    panel->handleClick (panel->applyButton.getCentre ());
+    adjust.adjustTimingSettings.amount = 2;
+    panel->refreshAdjustTimingField ();
+    adjust.previewAdjustTiming ();
+    EXPECT_TRUE (adjust.adjustTimingError.isEmpty ());
+    panel->handleAdjustTimingClick (panel->applyButton.getCentre ());
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
     EXPECT_FALSE (adjust.isOpen ());
     EXPECT_FALSE (view.adjustTimingOpen);
@@ -1263,7 +1263,7 @@ TEST_F (NoteMenuFixture, AdjustTimingPreviewsLiveAppliesAsOneStepAndRepeats)
 
     view.selectedNoteIds = {a};
     view.focusedNoteId = -1;
-    EXPECT_TRUE (adjust.repeat ());
+    EXPECT_TRUE (adjust.repeatAdjustTiming ());
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_DOUBLE_EQ (out.start, 1.5);
     EXPECT_EQ (undoDepth (), depth + 1);
@@ -1282,7 +1282,7 @@ TEST_F (NoteMenuFixture, AdjustTimingPreviewsLiveAppliesAsOneStepAndRepeats)
     EXPECT_EQ (undoDepth (), depth + 1);
 
     view.selectedNoteIds.clear ();
-    EXPECT_FALSE (adjust.repeat ()) << "nothing selected: nothing opens";
+    EXPECT_FALSE (adjust.repeatAdjustTiming ()) << "nothing selected: nothing opens";
     AppSettings::instance ().adjustTimingLast = {};
 }
 
@@ -1292,7 +1292,7 @@ TEST_F (NoteMenuFixture, NoteMenuOpensAdjustTimingAndSaveAsPattern)
     view.selectedNoteIds = {a};
     menu.runNoteMenuCommand (contextFor (a), 54); // "Adjust Timing..."
     ASSERT_TRUE (roll.adjustTiming.isOpen ());
-    roll.adjustTiming.close (false);
+    roll.adjustTiming.closeAdjustTimingPanel (false);
     EXPECT_FALSE (roll.adjustTiming.isOpen ());
     menu.runNoteMenuCommand (contextFor (a), 27); // "Save as Pattern..."
     EXPECT_TRUE (roll.saveAsPattern.isOpen ());

@@ -106,7 +106,7 @@ TEST (AdjustTiming, NotesMoveOrAreRefusedWithTheReason)
 {
     AdjustTimingContext c;
     AdjustTimingSelection sel;
-    sel.baseNotes = {noteAt (1, 0.5, 1.0), noteAt (2, 2.0, 1.0)};
+    sel.adjustTimingBaseNotes = {noteAt (1, 0.5, 1.0), noteAt (2, 2.0, 1.0)};
     std::vector<NoteData> out;
     juce::String message;
 
@@ -120,7 +120,7 @@ TEST (AdjustTiming, NotesMoveOrAreRefusedWithTheReason)
     EXPECT_FALSE (computeAdjustTiming (moveBy (4, 3, 1), c, sel, out, message));
     EXPECT_EQ (message, "That would make a note shorter than 1/64.");
     AdjustTimingSelection one;
-    one.baseNotes = {noteAt (1, 0.5, 1.0)};
+    one.adjustTimingBaseNotes = {noteAt (1, 0.5, 1.0)};
     EXPECT_FALSE (computeAdjustTiming (moveTo ("1.2.480", 0, 1), c, one, out, message));
     EXPECT_EQ (message, "Some notes would end before they start - pick a position inside them.");
     EXPECT_FALSE (computeAdjustTiming (moveTo ("x"), c, one, out, message));
@@ -137,7 +137,7 @@ TEST (AdjustTiming, NotesMoveOrAreRefusedWithTheReason)
     EXPECT_EQ (out[1].start + out[1].len, 4.0);
 
     AdjustTimingSelection edge;
-    edge.baseNotes = {noteAt (1, 1e-10, 1.0)};
+    edge.adjustTimingBaseNotes = {noteAt (1, 1e-10, 1.0)};
     ASSERT_TRUE (computeAdjustTiming (moveBy (-2e-10 * 960, 1), c, edge, out, message));
     EXPECT_EQ (out[0].start, 0.0) << "a start within 1e-9 below 0 is clamped";
 }
@@ -146,14 +146,14 @@ TEST (AdjustTiming, PitchAndExpressionPoints)
 {
     AdjustTimingContext c;
     AdjustTimingSelection sel;
-    sel.target = AdjustTimingTarget::pitchPoints;
+    sel.adjustTimingTarget = AdjustTimingTarget::pitchPoints;
     auto n = noteAt (3, 0.0, 1.0);
     n.PP = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
-    sel.baseNotes = {n};
+    sel.adjustTimingBaseNotes = {n};
     std::vector<NoteData> out;
     juce::String message;
 
-    sel.points = {{3, 0}};
+    sel.adjustTimingPoints = {{3, 0}};
     ASSERT_TRUE (computeAdjustTiming (moveBy (1, 3), c, sel, out, message));
     EXPECT_EQ (out[0].start, 0.25);
     EXPECT_EQ (out[0].len, 0.75);
@@ -161,32 +161,32 @@ TEST (AdjustTiming, PitchAndExpressionPoints)
     EXPECT_EQ (out[0].PP[0].t, 0.0);
     EXPECT_EQ (out[0].PP[2].t, 1.0);
 
-    sel.points = {{3, 0}, {3, 2}};
+    sel.adjustTimingPoints = {{3, 0}, {3, 2}};
     ASSERT_TRUE (computeAdjustTiming (moveBy (1, 3), c, sel, out, message));
     EXPECT_EQ (out[0].start, 0.25);
     EXPECT_EQ (out[0].PP[1].t, 0.5) << "the whole note moves, its curve untouched";
 
-    sel.points = {{3, 1}};
+    sel.adjustTimingPoints = {{3, 1}};
     ASSERT_TRUE (computeAdjustTiming (moveBy (3, 3), c, sel, out, message));
     EXPECT_NEAR (out[0].PP[1].t, 1.0 - 1e-4, 1e-12);
     EXPECT_EQ (message, "~");
 
-    sel.points = {{3, 7}};
+    sel.adjustTimingPoints = {{3, 7}};
     EXPECT_FALSE (computeAdjustTiming (moveBy (1, 3), c, sel, out, message));
     EXPECT_EQ (message, "Select points to move.");
 
     // Expression points may reach 0 or 1 where no neighbour stops them.
     AdjustTimingSelection lane;
-    lane.target = AdjustTimingTarget::expressionPoints;
-    lane.lane = 2;
+    lane.adjustTimingTarget = AdjustTimingTarget::expressionPoints;
+    lane.adjustTimingLane = 2;
     auto m = noteAt (4, 0.0, 1.0);
     m.SlideP = {{0.0, 0.5}, {0.4, 0.7}, {0.6, 0.2}};
-    lane.baseNotes = {m};
-    lane.points = {{4, 2}};
+    lane.adjustTimingBaseNotes = {m};
+    lane.adjustTimingPoints = {{4, 2}};
     ASSERT_TRUE (computeAdjustTiming (moveBy (4, 3), c, lane, out, message));
     EXPECT_EQ (out[0].SlideP[2].t, 1.0) << "no margin at the note's end";
     EXPECT_TRUE (out[0].slEd);
-    lane.points = {{4, 2}};
+    lane.adjustTimingPoints = {{4, 2}};
     ASSERT_TRUE (computeAdjustTiming (moveBy (-4, 3), c, lane, out, message));
     EXPECT_NEAR (out[0].SlideP[2].t, 0.4 + 1e-4, 1e-12);
     EXPECT_EQ (message, "~");

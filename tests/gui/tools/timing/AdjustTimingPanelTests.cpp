@@ -26,9 +26,9 @@ struct AdjustPanel : ::testing::Test
         panel.earliestStart = 1.0;
         panel.latestEnd = 6.5;
         panel.setSize (1000, 700);
-        panel.refreshField ();
+        panel.refreshAdjustTimingField ();
     }
-    void click (juce::Rectangle<float> r) { panel.handleClick (r.getCentre ()); }
+    void click (juce::Rectangle<float> r) { panel.handleAdjustTimingClick (r.getCentre ()); }
 };
 
 TEST_F (AdjustPanel, PlacementKeepsAQuarterInsideAndTheTopReachable)
@@ -58,24 +58,24 @@ TEST_F (AdjustPanel, PlacementKeepsAQuarterInsideAndTheTopReachable)
 TEST_F (AdjustPanel, TheConversionLineAndTheFieldRules)
 {
     EXPECT_EQ (panel.conversionLine (), "= -10 ms  /  -19.2 ticks  at 120 BPM.  Negative = earlier.");
-    EXPECT_EQ (panel.field.getText (), "-10");
+    EXPECT_EQ (panel.adjustTimingField.getText (), "-10");
 
-    panel.field.setText ("", false);
-    panel.field.insertTextAtCaret ("-1x2");
+    panel.adjustTimingField.setText ("", false);
+    panel.adjustTimingField.insertTextAtCaret ("-1x2");
     test::pumpMessages (30); // the editor reports changes on a posted message
-    EXPECT_EQ (panel.field.getText (), "-12") << "letters are filtered";
+    EXPECT_EQ (panel.adjustTimingField.getText (), "-12") << "letters are filtered";
     EXPECT_DOUBLE_EQ (settings.amount, -12.0);
     EXPECT_GT (previews, 0);
-    panel.field.setText ("", false);
-    panel.field.insertTextAtCaret (juce::String::repeatedString ("1", 30));
-    EXPECT_EQ (panel.field.getText ().length (), 24);
+    panel.adjustTimingField.setText ("", false);
+    panel.adjustTimingField.insertTextAtCaret (juce::String::repeatedString ("1", 30));
+    EXPECT_EQ (panel.adjustTimingField.getText ().length (), 24);
 
     settings.mode = 1;
-    panel.refreshField ();
-    panel.field.setText ("", false);
-    panel.field.insertTextAtCaret ("-3:2.240");
+    panel.refreshAdjustTimingField ();
+    panel.adjustTimingField.setText ("", false);
+    panel.adjustTimingField.insertTextAtCaret ("-3:2.240");
     test::pumpMessages (30);
-    EXPECT_EQ (panel.field.getText (), "3:2.240") << "no minus in a position";
+    EXPECT_EQ (panel.adjustTimingField.getText (), "3:2.240") << "no minus in a position";
     EXPECT_EQ (settings.positionText, "3:2.240");
 }
 
@@ -85,7 +85,7 @@ TEST_F (AdjustPanel, ModeAndFormatSwitchesCarryThePosition)
     click (panel.modePills[1]);
     EXPECT_EQ (settings.mode, 1);
     EXPECT_EQ (settings.positionText, "2.3.480") << "End only fills the latest end, beat 6.5";
-    EXPECT_EQ (panel.field.getText (), "2.3.480");
+    EXPECT_EQ (panel.adjustTimingField.getText (), "2.3.480");
     EXPECT_TRUE (panel.minusBox.isEmpty ()) << "Move to has no steps boxes";
 
     settings.positionText = "3.2.240";
@@ -107,7 +107,7 @@ TEST_F (AdjustPanel, ModeAndFormatSwitchesCarryThePosition)
 TEST_F (AdjustPanel, UnitsStepsButtonsAndOutside)
 {
     settings.amount = 10;
-    panel.refreshField ();
+    panel.refreshAdjustTimingField ();
     click (panel.unitPills[1]);
     EXPECT_EQ (settings.unit, 1);
     EXPECT_DOUBLE_EQ (settings.amount, 10.0) << "the typed number stays";
@@ -119,15 +119,15 @@ TEST_F (AdjustPanel, UnitsStepsButtonsAndOutside)
     click (panel.applyButton);
     click (panel.cancelButton);
     click (panel.closeBox);
-    panel.handleClick ({2.0f, 2.0f});
-    panel.handleClick (panel.panel.getBottomLeft ().translated (6.0f, -4.0f)); // inside, on nothing
+    panel.handleAdjustTimingClick ({2.0f, 2.0f});
+    panel.handleAdjustTimingClick (panel.panel.getBottomLeft ().translated (6.0f, -4.0f)); // inside, on nothing
     EXPECT_EQ (closes, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST_F (AdjustPanel, KeysOfTheFieldAndThePanel)
 {
-    EXPECT_TRUE (panel.field.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
-    EXPECT_TRUE (panel.field.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (panel.adjustTimingField.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_TRUE (panel.adjustTimingField.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress ('q'))) << "every other key is swallowed";
@@ -156,7 +156,7 @@ TEST_F (AdjustPanel, PaintsAtBothScales)
         EXPECT_GT (image.getPixelAt ((int) lit.getX () + 6, (int) lit.getY () + 6).getBrightness (),
                    image.getPixelAt ((int) dark.getX () + 6, (int) dark.getY () + 6).getBrightness () + 0.2f)
             << percent;
-        EXPECT_EQ (panel.field.getBounds (), panel.fieldBox.reduced (1.0f).toNearestInt ());
+        EXPECT_EQ (panel.adjustTimingField.getBounds (), panel.fieldBox.reduced (1.0f).toNearestInt ());
     }
 }
 } // namespace
