@@ -54,8 +54,8 @@ void VoicePanelPointer::mouseMove (const juce::MouseEvent& e)
     if (panel.getTooltip () != tip)
         panel.setTooltip (tip);
     int band = -1;
-    if (panel.spectrumBounds.getWidth () > 0.0f && panel.spectrumBounds.getHeight () > 0.0f
-        && panel.spectrumBounds.contains (p.toFloat ()))
+    // The band follows the pointer's column, so a pointer above or below the spectrum still reads its band.
+    if (panel.spectrumBounds.getWidth () > 0.0f && panel.spectrumBounds.getHeight () > 0.0f)
         band = juce::jlimit (0, 39,
                              (int) ((e.position.x - panel.spectrumBounds.getX ())
                                     / std::max (panel.spectrumBounds.getWidth (), 1.0f) * 40.0f));

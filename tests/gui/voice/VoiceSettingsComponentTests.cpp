@@ -1436,3 +1436,19 @@ TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItse
 }
 
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, TheFreqBandFollowsThePointerColumnWhileTheSpectrumIsShown)
+{
+    Panel p;
+    p->spectrumBounds = {20.0f, 300.0f, 200.0f, 60.0f};
+    p->mouseMove (mouseAt (*p, {120, 250}, {}));
+    EXPECT_EQ (p->pointer.hoverBand, 20) << "the band is taken from x whenever the spectrum area is published";
+    p->mouseMove (mouseAt (*p, {10, 320}, {}));
+    EXPECT_EQ (p->pointer.hoverBand, 0);
+}
+} // namespace
+} // namespace quirkstave
