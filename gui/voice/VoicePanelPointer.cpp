@@ -607,6 +607,9 @@ void VoicePanelFileInput::setFileInput (bool on)
         recorder.filePlaying = false;
         panel.host.releaseVoiceNote ();
     }
+    const juce::Colour lit (0x4022c55e), unlit (0xff1a2235);
+    panel.controls.micButton.setColour (juce::TextButton::buttonColourId, on ? unlit : lit);
+    panel.controls.fileButton.setColour (juce::TextButton::buttonColourId, on ? lit : unlit);
     panel.controls.printButton.setEnabled (on && recorder.fileLength.load () > 0);
     panel.refreshListenButton ();
     panel.resized ();

@@ -1441,6 +1441,47 @@ namespace quirkstave
 {
 namespace
 {
+TEST (VoiceSettingsPanel, TheTickEnablesPrintWhileTheLoadedFileHasALength)
+{
+    Panel p;
+    p->setFileInput (true);
+    EXPECT_FALSE (p->controls.printButton.isEnabled ());
+    p.host.recorder.fileLength = 48000;
+    p->tick ();
+    EXPECT_TRUE (p->controls.printButton.isEnabled ()) << "the FILE refresh enables PRINT while the length is positive";
+    p.host.recorder.fileLength = 0;
+    p->tick ();
+    EXPECT_FALSE (p->controls.printButton.isEnabled ());
+}
+
+TEST (VoiceSettingsPanel, TheHiddenMicAndFileButtonsCarryTheSwitchColours)
+{
+    Panel p;
+    juce::TextButton *mic = nullptr, *file = nullptr;
+    for (auto* c : p->getChildren ())
+        if (auto* b = dynamic_cast<juce::TextButton*> (c))
+        {
+            if (b->getButtonText () == "MIC")
+                mic = b;
+            if (b->getButtonText () == "FILE")
+                file = b;
+        }
+    ASSERT_NE (mic, nullptr);
+    ASSERT_NE (file, nullptr);
+    p->setFileInput (true);
+    EXPECT_EQ (mic->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2235));
+    EXPECT_EQ (file->findColour (juce::TextButton::buttonColourId), juce::Colour (0x4022c55e));
+    p->setFileInput (false);
+    EXPECT_EQ (mic->findColour (juce::TextButton::buttonColourId), juce::Colour (0x4022c55e));
+    EXPECT_EQ (file->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2235));
+}
+} // namespace
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
 TEST (VoiceSettingsPanel, TheFreqBandFollowsThePointerColumnWhileTheSpectrumIsShown)
 {
     Panel p;
