@@ -1201,6 +1201,17 @@ TEST (VoiceSettingsPanel, TwoRoutesOnOneDestinationLeaveOneOn)
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("OPEN already sends CC1 Mod"));
 }
 
+// Every negative target names the note's pressure, so its sweep is channel pressure too.
+TEST (VoiceSettingsPanel, ANegativeTargetOtherThanMinusOneSweepsPressure)
+{
+    const auto m = voicepanel::learnSweepMessages (-4, 0, 0.5f);
+    ASSERT_EQ (m.size (), 1u);
+    EXPECT_TRUE (m[0].isChannelPressure ());
+    EXPECT_EQ (m[0].getChannel (), 16);
+    EXPECT_EQ (m[0].getChannelPressureValue (), 64);
+    EXPECT_EQ (voicepanel::destinationName (-4), "Pressure (Z)");
+}
+
 TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
 {
     using voicepanel::learnSweepMessages;
@@ -1218,7 +1229,6 @@ TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
     EXPECT_EQ (learnSweepMessages (11, 0, 0.5f).size (), 2u);
     EXPECT_EQ (learnSweepMessages (11, 1, 0.5f)[0].getControllerValue (), 64) << "halves away from zero";
     EXPECT_TRUE (learnSweepMessages (200, 0, 0.5f).empty ()) << "a target a sketch kept past 127 names nothing";
-    EXPECT_TRUE (learnSweepMessages (-4, 0, 0.5f).empty ());
     EXPECT_FALSE (voicepanel::isLearnableTarget (200));
 
     // 72 ticks go up and back down.
