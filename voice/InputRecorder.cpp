@@ -561,22 +561,24 @@ bool InputRecorder::decodeFileIntoSlot (const juce::File& path, double rate, juc
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
     const auto reader = createRegularFileReader (formats, path);
-    // The header's channel count and rate size the buffers below: a file claiming more than any
-    // real interface records is refused before anything is allocated.
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0 || reader->numChannels > 64
-        || ! (reader->sampleRate <= 768000.0))
+    // A rate that is no number would make every count below undefined.
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0
+        || ! std::isfinite (reader->sampleRate))
     {
         message = "Unreadable audio file";
         return false;
     }
     const double source = reader->sampleRate > 0.0 ? reader->sampleRate : target;
-    const auto used = std::min<std::int64_t> ((std::int64_t) (source * maxDecodedSeconds), reader->lengthInSamples);
+    // Clamped as doubles: any header rate then gives counts an int64 holds.
+    const auto used = (std::int64_t) std::min (source * maxDecodedSeconds, (double) reader->lengthInSamples);
     const double ratio = source / target;
-    const auto count = std::min ((std::int64_t) ((double) used / ratio), maxDecodedSamples);
+    const auto count = (std::int64_t) std::min ((double) used / ratio, (double) maxDecodedSamples);
 
     const int slot = 1 - activeSlot.load ();
     auto& out = fileSlots[(size_t) slot];
-    const int channels = (int) std::min<unsigned int> (reader->numChannels, 64);
+    const int channels = (int) std::min<unsigned int> (reader->numChannels, 65535);
+    // A block holds 65536 frames of 64 channels at most: a wide file reads in shorter blocks.
+    const int blockFrames = std::max (1, std::min (65536, 64 * 65536 / channels));
     juce::AudioBuffer<float> block;
     try
     {
@@ -586,7 +588,7 @@ bool InputRecorder::decodeFileIntoSlot (const juce::File& path, double rate, juc
             out.shrink_to_fit ();
             out.resize ((size_t) std::max<std::int64_t> (count, 1));
         }
-        block.setSize (channels, 65536);
+        block.setSize (channels, blockFrames);
     }
     catch (const std::bad_alloc&)
     {
@@ -596,9 +598,9 @@ bool InputRecorder::decodeFileIntoSlot (const juce::File& path, double rate, juc
 
     std::int64_t produced = 0;
     float previous = 0.0f; // the mean of the sample before this block
-    for (std::int64_t blockStart = 0; blockStart < used && produced < count; blockStart += 65536)
+    for (std::int64_t blockStart = 0; blockStart < used && produced < count; blockStart += blockFrames)
     {
-        const int size = (int) std::min<std::int64_t> (65536, reader->lengthInSamples - blockStart);
+        const int size = (int) std::min<std::int64_t> (blockFrames, reader->lengthInSamples - blockStart);
         if (size <= 0 || ! reader->read (&block, 0, size, blockStart, true, true))
             break;
         auto mean = [&] (std::int64_t c)

@@ -673,9 +673,9 @@ bool isLearnableTarget (int target) noexcept
 std::vector<juce::MidiMessage> learnSweepMessages (int target, int ccScope, float x)
 {
     const int v = juce::jlimit (0, 127, (int) std::lround (x * 127.0f));
-    if (target < -1 || target > 127)
-        return {}; // names no controller
-    if (target < 0)
+    if (target > 127)
+        return {};  // names no controller
+    if (target < 0) // every negative target names the note's pressure
         return {juce::MidiMessage::channelPressureChange (16, std::max (v, 10))};
     if (target == 74)
         return {juce::MidiMessage::controllerEvent (16, 74, v)};

@@ -843,6 +843,8 @@ void VoicePanelControls::buildFrameControls ()
     printButton.setEnabled (panel.host.inputRecorder ().fileMode.load ()
                             && panel.host.inputRecorder ().fileLength.load () > 0);
     panel.addChildComponent (printButton);
+    panel.addChildComponent (micButton);
+    panel.addChildComponent (fileButton);
     latencyLabel.setFont (appFont (10.5f));
     latencyLabel.setMinimumHorizontalScale (0.5f);
     latencyLabel.setJustificationType (juce::Justification::centredLeft);

@@ -72,6 +72,8 @@ public:
     juce::Label calStatus;
     /** Prints the loaded file as notes; shown with the FILE transport. */
     juce::TextButton printButton{"PRINT to notes"};
+    /** Never shown (the source strip paints the switch); they carry the switch's colours for the look. */
+    juce::TextButton micButton{"MIC"}, fileButton{"FILE"};
     void buildInputControls ();
     void buildTrackControls ();
     void buildTuneControls ();

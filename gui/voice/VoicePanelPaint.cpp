@@ -302,6 +302,7 @@ void VoicePanelPainter::paintInputCards (juce::Graphics& g)
                            shown ? juce::String (juce::roundToInt (db)) + " dB" : "--",
                            panel.currentTab == VoiceSettingsComponent::inputTab, shown);
     VoiceStyle::drawInset (g, panel.layout.audioBody.toFloat (), juce::Colour ());
+    panel.spectrumBounds = {}; // a card too small to draw in shows no spectrum to hover
     if (panel.layout.audioBody.getWidth () >= 5 && panel.layout.audioBody.getHeight () >= 5)
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -309,10 +310,7 @@ void VoicePanelPainter::paintInputCards (juce::Graphics& g)
         if (panel.showSpectrum)
             panel.paintSpectrum (g, panel.layout.audioBody.reduced (2));
         else
-        {
-            panel.spectrumBounds = {};
             panel.paintWaveform (g, panel.layout.audioBody.reduced (2));
-        }
     }
     panel.paintCardHeader (g, panel.layout.vowelCard, "Vowel", {},
                            panel.currentTab == VoiceSettingsComponent::routesTab, false);

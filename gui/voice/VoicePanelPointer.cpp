@@ -54,8 +54,8 @@ void VoicePanelPointer::mouseMove (const juce::MouseEvent& e)
     if (panel.getTooltip () != tip)
         panel.setTooltip (tip);
     int band = -1;
-    if (panel.spectrumBounds.getWidth () > 0.0f && panel.spectrumBounds.getHeight () > 0.0f
-        && panel.spectrumBounds.contains (p.toFloat ()))
+    // The band follows the pointer's column, so a pointer above or below the spectrum still reads its band.
+    if (panel.spectrumBounds.getWidth () > 0.0f && panel.spectrumBounds.getHeight () > 0.0f)
         band = juce::jlimit (0, 39,
                              (int) ((e.position.x - panel.spectrumBounds.getX ())
                                     / std::max (panel.spectrumBounds.getWidth (), 1.0f) * 40.0f));
@@ -607,6 +607,9 @@ void VoicePanelFileInput::setFileInput (bool on)
         recorder.filePlaying = false;
         panel.host.releaseVoiceNote ();
     }
+    const juce::Colour lit (0x4022c55e), unlit (0xff1a2235);
+    panel.controls.micButton.setColour (juce::TextButton::buttonColourId, on ? unlit : lit);
+    panel.controls.fileButton.setColour (juce::TextButton::buttonColourId, on ? lit : unlit);
     panel.controls.printButton.setEnabled (on && recorder.fileLength.load () > 0);
     panel.refreshListenButton ();
     panel.resized ();

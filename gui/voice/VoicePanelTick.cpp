@@ -368,6 +368,8 @@ void VoicePanelFileInput::tickFile ()
                       + recorder.getLoadedFile ().getFileName ();
     if (panel.controls.fileTimeLabel.getText () != text)
         panel.controls.fileTimeLabel.setText (text, juce::dontSendNotification);
+    // The recorder can gain or lose its file without the switch being touched.
+    panel.controls.printButton.setEnabled (length > 0);
 }
 
 void VoiceSettingsComponent::matchTunePresetName ()

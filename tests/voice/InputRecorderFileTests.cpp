@@ -516,25 +516,25 @@ juce::File writeClaimingWav (const juce::File& file, int channels, int rate)
 }
 } // namespace
 
-TEST (VoiceFile, AHeaderClaimingTooManyChannelsOrTooHighARateIsUnreadable)
+// A well-formed file decodes whatever its channel count or rate: a 96-channel take and a 1 MHz one
+// become mono at the recorder's rate.
+TEST (VoiceFile, WideAndFastButWellFormedFilesDecode)
 {
     const auto folder = scratchFolder ();
     struct Case
     {
         int channels, rate;
-        bool readable;
     };
-    for (const auto& c : {Case{2, 44100, true}, Case{64, 48000, true}, Case{65, 48000, false}, Case{200, 48000, false},
-                          Case{1, 768000, true}, Case{1, 800000, false}})
+    for (const auto& c : {Case{2, 44100}, Case{64, 48000}, Case{65, 48000}, Case{96, 48000}, Case{200, 48000},
+                          Case{2048, 48000}, Case{1, 768000}, Case{1, 1000000}})
     {
         InputRecorder recorder;
         juce::String message;
         const auto file = writeClaimingWav (folder.getChildFile ("claim.wav"), c.channels, c.rate);
-        EXPECT_EQ (recorder.decodeFile (file, 48000.0, message), c.readable) << c.channels << " " << c.rate;
-        if (! c.readable)
-        {
-            EXPECT_EQ (message, "Unreadable audio file");
-        }
+        ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << c.channels << " " << c.rate << ": " << message;
+        // 4096 frames, resampled; the last one can be missing since its neighbour must exist.
+        EXPECT_NEAR ((double) recorder.fileLength.load (), 4096.0 * 48000.0 / c.rate, 1.0)
+            << c.channels << " " << c.rate;
     }
     folder.deleteRecursively ();
 }

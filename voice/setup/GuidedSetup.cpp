@@ -742,9 +742,10 @@ void GuidedSetup::captureVowelTick (const GuidedSetupTickInput& in)
                 sums.shapeSum[k] += shape[k];
             ++sums.shapeReads;
         }
-        if (sums.f1Count >= formantTicksNeeded && sums.f2Count >= formantTicksNeeded && sums.voicedTicks >= 1)
-            acceptVowelTake (h);
     }
+    // The counts may be reached on a tick that heard only one formant.
+    if (sums.f1Count >= formantTicksNeeded && sums.f2Count >= formantTicksNeeded && sums.voicedTicks >= 1)
+        acceptVowelTake (h);
 }
 
 void GuidedSetup::applyVowelTakes ()

@@ -55,6 +55,30 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
     EXPECT_NEAR (host.engine.gateOn.load (), std::pow (10.0, panel.controls.gateOnKnob.getValue () / 20.0), 1e-4);
 }
 
+// With the spectrum shown, the pointer above it (on the Audio card's header) and to the left of it
+// picks the band of its column, as painting highlights it.
+TEST (VoicePanelWindow, ThePointerPicksTheFreqBandOfItsColumnAboveAndBesideTheSpectrum)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    const auto shown = screen.show (panel, {60, 40, 480, 850});
+    screen.setPace (100, 250);
+    screen.turn (300);
+    ASSERT_TRUE (screen.click (panel, panel.controls.freqButton.getBounds ().getCentre ().toFloat ()));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! panel.spectrumBounds.isEmpty (); })) << "painting shows the spectrum";
+    const auto area = panel.spectrumBounds;
+    const float middle = area.getX () + area.getWidth () * 20.5f / 40.0f;
+    ASSERT_TRUE (screen.moveTo (panel, {middle, area.getY () - 8.0f}));
+    EXPECT_TRUE (test::pumpUntil ([&] { return panel.pointer.hoverBand == 20; }))
+        << "above the spectrum, band " << panel.pointer.hoverBand;
+    ASSERT_TRUE (screen.moveTo (panel, {area.getX () - 2.0f, area.getCentreY ()}));
+    EXPECT_TRUE (test::pumpUntil ([&] { return panel.pointer.hoverBand == 0; }))
+        << "left of the spectrum, band " << panel.pointer.hoverBand;
+}
+
 // The guided setup in a real window: xdotool opens the PITCH group by its block, starts its first
 // take with RECORD and closes the group by its header once the take is stopped.
 TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)

@@ -1201,6 +1201,17 @@ TEST (VoiceSettingsPanel, TwoRoutesOnOneDestinationLeaveOneOn)
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("OPEN already sends CC1 Mod"));
 }
 
+// Every negative target names the note's pressure, so its sweep is channel pressure too.
+TEST (VoiceSettingsPanel, ANegativeTargetOtherThanMinusOneSweepsPressure)
+{
+    const auto m = voicepanel::learnSweepMessages (-4, 0, 0.5f);
+    ASSERT_EQ (m.size (), 1u);
+    EXPECT_TRUE (m[0].isChannelPressure ());
+    EXPECT_EQ (m[0].getChannel (), 16);
+    EXPECT_EQ (m[0].getChannelPressureValue (), 64);
+    EXPECT_EQ (voicepanel::destinationName (-4), "Pressure (Z)");
+}
+
 TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
 {
     using voicepanel::learnSweepMessages;
@@ -1218,7 +1229,6 @@ TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
     EXPECT_EQ (learnSweepMessages (11, 0, 0.5f).size (), 2u);
     EXPECT_EQ (learnSweepMessages (11, 1, 0.5f)[0].getControllerValue (), 64) << "halves away from zero";
     EXPECT_TRUE (learnSweepMessages (200, 0, 0.5f).empty ()) << "a target a sketch kept past 127 names nothing";
-    EXPECT_TRUE (learnSweepMessages (-4, 0, 0.5f).empty ());
     EXPECT_FALSE (voicepanel::isLearnableTarget (200));
 
     // 72 ticks go up and back down.
@@ -1435,4 +1445,61 @@ TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItse
     EXPECT_EQ (p->getHeight (), plain) << "back on MPE the panel keeps its height on this tab";
 }
 
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, TheTickEnablesPrintWhileTheLoadedFileHasALength)
+{
+    Panel p;
+    p->setFileInput (true);
+    EXPECT_FALSE (p->controls.printButton.isEnabled ());
+    p.host.recorder.fileLength = 48000;
+    p->tick ();
+    EXPECT_TRUE (p->controls.printButton.isEnabled ()) << "the FILE refresh enables PRINT while the length is positive";
+    p.host.recorder.fileLength = 0;
+    p->tick ();
+    EXPECT_FALSE (p->controls.printButton.isEnabled ());
+}
+
+TEST (VoiceSettingsPanel, TheHiddenMicAndFileButtonsCarryTheSwitchColours)
+{
+    Panel p;
+    juce::TextButton *mic = nullptr, *file = nullptr;
+    for (auto* c : p->getChildren ())
+        if (auto* b = dynamic_cast<juce::TextButton*> (c))
+        {
+            if (b->getButtonText () == "MIC")
+                mic = b;
+            if (b->getButtonText () == "FILE")
+                file = b;
+        }
+    ASSERT_NE (mic, nullptr);
+    ASSERT_NE (file, nullptr);
+    p->setFileInput (true);
+    EXPECT_EQ (mic->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2235));
+    EXPECT_EQ (file->findColour (juce::TextButton::buttonColourId), juce::Colour (0x4022c55e));
+    p->setFileInput (false);
+    EXPECT_EQ (mic->findColour (juce::TextButton::buttonColourId), juce::Colour (0x4022c55e));
+    EXPECT_EQ (file->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2235));
+}
+} // namespace
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, TheFreqBandFollowsThePointerColumnWhileTheSpectrumIsShown)
+{
+    Panel p;
+    p->spectrumBounds = {20.0f, 300.0f, 200.0f, 60.0f};
+    p->mouseMove (mouseAt (*p, {120, 250}, {}));
+    EXPECT_EQ (p->pointer.hoverBand, 20) << "the band is taken from x whenever the spectrum area is published";
+    p->mouseMove (mouseAt (*p, {10, 320}, {}));
+    EXPECT_EQ (p->pointer.hoverBand, 0);
+}
+} // namespace
 } // namespace quirkstave

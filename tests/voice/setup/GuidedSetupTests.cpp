@@ -576,3 +576,25 @@ TEST (GuidedSetup, RedoInAVowelPassRedoesTheCircleLastClickedAndLeavesTheOthers)
 }
 
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (GuidedSetup, AHoldCompletesOnTheTickItsCountsAreReachedWithoutBothFormants)
+{
+    FakeSetupHost host;
+    GuidedSetup setup (host);
+    setup.setupGroup = GuidedSetup::vowels;
+    setup.clickHold (0);
+    GuidedSetupTickInput in;
+    in.level = 0.3f, in.f1 = 700.0f, in.f2 = 0.0f;
+    for (int i = 0; i < 6; ++i)
+        setup.tick (in);
+    in.f1 = 0.0f, in.f2 = 1100.0f;
+    for (int i = 0; i < 6; ++i)
+        setup.tick (in);
+    EXPECT_TRUE (setup.holds[0].done) << "six ticks with F1 and six with F2 complete the hold";
+}
+} // namespace
+} // namespace quirkstave
