@@ -63,6 +63,12 @@ void PitchTracker::prepare (double rate, int hopSize)
     inputRing.fill (0.0f);
     decimatedRing.fill (0.0f);
     nsdf.assign ((size_t) std::max (0, maxLag) + 1, 0.0f);
+    lagFft.prepare (10);
+    lagInverseFft.prepare (9);
+    for (auto* v : {&halvesRe, &halvesIm, &halvesSpectrumRe, &halvesSpectrumIm, &lagProducts})
+        v->assign (windowSize, 0.0);
+    lagSpectrumRe.assign (windowSize / 2 + 1, 0.0);
+    lagSpectrumIm.assign (windowSize / 2 + 1, 0.0);
     prepareEnvelopeGrid ();
     inputWrite = inputFill = 0;
     decimatedWrite = decimatedFill = decimationPhase = 0;
@@ -246,9 +252,8 @@ double PitchTracker::correlationAt (int lag) const noexcept
     const float* x = pitchSource;
     if (lagProductsFresh && lag >= 0 && lag <= windowSize / 2)
     {
-        // Both terms keep half the window or more: the transform's rounding stays far below them.
         const double m = lagHead[(size_t) lag] + lagTail[(size_t) lag];
-        return m > 1e-12 ? 2.0 * lagProducts[(size_t) lag] * lagScale / m : 0.0;
+        return m > 1e-12 ? 2.0 * lagProducts[(size_t) lag] / m : 0.0;
     }
     double r = 0.0, head = 0.0, tail = 0.0;
     for (int j = 0; j < windowSize - lag; ++j)
@@ -332,19 +337,34 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
     // Normalised square difference; the energy terms lose one sample at each end per lag.
     const float* x = pitchSource;
     const double energy = sumOfSquares (x, windowSize);
-    std::copy (x, x + windowSize, lagProducts.begin ());
-    std::fill (lagProducts.begin () + windowSize, lagProducts.end (), 0.0f);
-    lagFft.performRealOnlyForwardTransform (lagProducts.data (), true);
-    for (int k = 0; k <= windowSize; ++k)
+    // A lag up to half the window pairs samples within the first half, within the second, or
+    // across them. With A the first half and B the second, the spectrum of the products is
+    // |A|² + |B|² + conj(A)·B shifted by half the window, and the zeros after each half keep the
+    // circular products linear over that range. The zeros stay from prepare.
+    constexpr int half = windowSize / 2;
+    std::copy (x, x + half, halvesRe.begin ());
+    std::copy (x + half, x + windowSize, halvesIm.begin ());
+    lagFft.transform (halvesRe.data (), halvesIm.data (), halvesSpectrumRe.data (), halvesSpectrumIm.data (), false);
     {
-        const float re = lagProducts[(size_t) (2 * k)], im = lagProducts[(size_t) (2 * k + 1)];
-        lagProducts[(size_t) (2 * k)] = re * re + im * im;
-        lagProducts[(size_t) (2 * k + 1)] = 0.0f;
+        // The inverse's scale, a power of two, is exact.
+        constexpr double unscale = 1.0 / windowSize;
+        const double* zr = halvesSpectrumRe.data ();
+        const double* zi = halvesSpectrumIm.data ();
+        double* sr = lagSpectrumRe.data ();
+        double* si = lagSpectrumIm.data ();
+        sr[0] = (zr[0] * zr[0] + zi[0] * zi[0] + zr[0] * zi[0]) * unscale;
+        si[0] = 0.0;
+        for (int k = 1; k <= half; ++k)
+        {
+            const int j = windowSize - k;
+            const double ar = zr[k] + zr[j], ai = zi[k] - zi[j]; // twice A's bin
+            const double br = zi[k] + zi[j], bi = zr[j] - zr[k]; // twice B's bin
+            const double shift = (k & 1) != 0 ? -1.0 : 1.0;
+            sr[k] = (ar * ar + ai * ai + br * br + bi * bi + shift * (ar * br + ai * bi)) * (0.25 * unscale);
+            si[k] = shift * (ar * bi - ai * br) * (0.25 * unscale);
+        }
     }
-    lagFft.performRealOnlyInverseTransform (lagProducts.data ());
-    // Zero padding keeps the circular products linear up to the window's length.
-    const double scale = std::abs (lagProducts[0]) > 1e-30f ? energy / lagProducts[0] : 0.0;
-    lagScale = scale;
+    lagInverseFft.realInverse (lagSpectrumRe.data (), lagSpectrumIm.data (), lagProducts.data ());
     lagProductsFresh = true;
     double head = energy, tail = energy;
     lagHead[0] = head;
@@ -365,7 +385,7 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
             continue;
         }
         const double m = lagHead[(size_t) tau] + lagTail[(size_t) tau];
-        const float v = m > 1e-12 ? (float) (2.0 * lagProducts[(size_t) tau] * scale / m) : 0.0f;
+        const float v = m > 1e-12 ? (float) (2.0 * lagProducts[(size_t) tau] / m) : 0.0f;
         nsdf[(size_t) tau] = v;
         g = std::max (g, v);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/DoubleFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -158,12 +160,15 @@ private:
     alignas (16) std::array<float, 2 * windowSize> fftBuffer{};
     std::array<float, windowSize / 2 + 1> spectrumMagnitude{};
     std::array<float, windowSize> hannWindow{};
-    // The pitch buffer's autocorrelation through one transform pair instead of a product per lag
-    // and sample, which took half of each hop: the window zero-padded to 2048, its power spectrum
-    // and back. The first 2048 values then hold the products.
-    juce::dsp::FFT lagFft{11};
-    alignas (16) std::array<float, 4 * windowSize> lagProducts{};
-    double lagScale = 0.0; // lagProducts to products
+    // The pitch buffer's products at the lags up to half the window through transforms instead
+    // of a product per lag and sample, which took half of each hop. In double, so that every
+    // lag's products come out as their plain sum does: JUCE's float pair left them a few float
+    // steps off, enough to flip the sign of those near zero. The window's two halves go in as one
+    // complex signal, zero-padded to twice their length; the products come back through a real
+    // inverse of that length. All sized by prepare.
+    DoubleFft lagFft, lagInverseFft;
+    std::vector<double> halvesRe, halvesIm, halvesSpectrumRe, halvesSpectrumIm, lagSpectrumRe, lagSpectrumIm,
+        lagProducts;
     // The two energy terms of the normalisation at each lag up to half the window: the energy
     // without the last and without the first lag samples.
     std::array<double, windowSize / 2 + 1> lagHead{}, lagTail{};

@@ -186,3 +186,47 @@ TEST (PitchTracker, AHopAllocatesNothing)
     EXPECT_EQ (scope.count (), 0u);
     EXPECT_GT (frames, 300);
 }
+
+// Every lag of a hop's normalised square difference is the double-precision sum of the window's
+// products over the two energy terms, stored as float: read back through bestCorrelation.
+TEST (PitchTracker, EveryLagOfTheNormalisedDifferenceIsTheDoubleSum)
+{
+    struct Case
+    {
+        double hz, rate;
+        float noise;
+    };
+    for (const auto c : {Case{220.0, 48000.0, 0.05f}, Case{440.0, 44100.0, 0.0f}, Case{130.0, 48000.0, 0.2f}})
+    {
+        PitchTracker t;
+        t.prepare (c.rate, 128);
+        auto x = sine (c.hz, c.rate, 1024 + 128 * 30, 0.4f);
+        const auto n = whiteNoise ((int) x.size (), c.noise, 3);
+        for (size_t i = 0; i < x.size (); ++i)
+            x[i] += n[i] + 0.15f * (float) std::sin (2.0 * M_PI * 3.0 * c.hz * (double) i / c.rate);
+        const auto frames = track (t, x);
+        ASSERT_FALSE (frames.empty ());
+        ASSERT_GT (frames.back ().pitchNote, 0.0f) << c.hz;
+        // The last frame came with the last sample: its window is the newest 1024.
+        const float* w = x.data () + x.size () - 1024;
+        const int lo = std::max (2, (int) (c.rate / 1000.0)), hi = std::min (512, (int) (c.rate / 70.0));
+        int off = 0;
+        double worst = 0.0;
+        for (int tau = lo; tau <= hi; ++tau)
+        {
+            double r = 0.0, m = 0.0;
+            for (int j = 0; j <= 1023 - tau; ++j)
+            {
+                r += (double) w[j] * w[j + tau];
+                m += (double) w[j] * w[j] + (double) w[j + tau] * w[j + tau];
+            }
+            const float want = std::max (0.0f, m > 1e-12 ? (float) (2.0 * r / m) : 0.0f);
+            const float got = t.bestCorrelation (tau, 0);
+            const double ulp = std::nextafter (std::abs (want), 2.0f) - std::abs (want);
+            const double diff = std::abs ((double) got - want);
+            worst = std::max (worst, diff);
+            off += diff > 2.0 * ulp + 1e-12 ? 1 : 0;
+        }
+        EXPECT_EQ (off, 0) << c.hz << " Hz: lags off the double sums, worst by " << worst;
+    }
+}
