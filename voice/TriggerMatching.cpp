@@ -97,26 +97,32 @@ void VoiceEngine::fireTrigger (int index)
         velocity = f < 0.0f ? 25 : juce::jlimit (25, 127, (int) (std::min (f, 1.0f) * 102.0f + 25.0f));
     }
     const bool muted = triggersMuted.load () || holdSilent.load ();
-    if (! muted)
+    // A pad whose note is no MIDI note (kept as a kit file had it) sends and records nothing.
+    const bool sends = pad.note >= 0 && pad.note <= 127;
+    if (! muted && sends)
     {
         if (triggerNote >= 0)
             sendNoteOff (triggerNote);
         if (midiOut && ! notesMuted.load ())
-            midiOut (
-                juce::MidiMessage::noteOn (triggerChannel, juce::jlimit (0, 127, pad.note), (juce::uint8) velocity));
+            midiOut (juce::MidiMessage::noteOn (triggerChannel, pad.note, (juce::uint8) velocity));
     }
-    const auto n = hitLogCount.load ();
-    hitLog[(size_t) (n % 256)] = {hostBeat.load (), pad.note, velocity, onsetSample};
-    hitLogCount = n + 1;
+    if (sends)
+    {
+        const auto n = hitLogCount.load ();
+        hitLog[(size_t) (n % 256)] = {hostBeat.load (), pad.note, velocity, onsetSample};
+        hitLogCount = n + 1;
+    }
     if (! muted)
     {
         hitPad = index;
         hitVelocity = velocity;
         hitChoke = pad.cutSelf;
         hitCounter.fetch_add (1);
-        triggerNote = juce::jlimit (0, 127, pad.note);
+        if (sends)
+            triggerNote = pad.note;
     }
-    triggerNoteTimer = 7;
+    if (sends)
+        triggerNoteTimer = 7;
     voiceHoldOff = 14;
     lastMatchedPad = index;
     firedHits.fetch_add (1);

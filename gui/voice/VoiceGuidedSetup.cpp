@@ -232,9 +232,9 @@ void VoicePanelGuide::updateSetupStepButtons ()
         record.setEnabled (! gs.isCapturing () || capturing);
         record.setColour (juce::TextButton::buttonColourId, capturing ? red : juce::Colour (0xff0f0f14));
         record.setVisible (true);
-        // The vowel pass redoes a hold while it runs, so its REDO stays while the pass does.
-        const bool redoable = g == GuidedSetup::vowels ? gs.vowelRunning || gs.selectedHold >= 0
-                                                       : ! gs.isCapturing () && gs.slot (g, i).done;
+        // VOWELS keeps REDO whenever it has a hold to sing again, during a pass or after it.
+        const bool redoable =
+            g == GuidedSetup::vowels ? gs.vowelRedoHold () >= 0 : ! gs.isCapturing () && gs.slot (g, i).done;
         redo.setVisible (redoable && ! redo.getBounds ().isEmpty ());
         redo.setEnabled (redoable);
         redo.setColour (juce::TextButton::buttonColourId, red.withAlpha (redoable ? 0.16f : 0.05f));
@@ -343,8 +343,8 @@ void VoicePanelGuide::layoutGuidedSetup (juce::Rectangle<int>& area)
                 resetVowelsButton.setBounds (buttons.removeFromRight (panel.px (64)));
                 buttons.removeFromRight (panel.px (6));
             }
-            const bool result = open == GuidedSetup::vowels ? gs.vowelRunning || gs.lastAcceptedHold >= 0
-                                                            : gs.slot (open, m).result.isNotEmpty ();
+            const bool result =
+                open == GuidedSetup::vowels ? gs.vowelRedoHold () >= 0 : gs.slot (open, m).result.isNotEmpty ();
             if (result)
             {
                 redoStepButtons[(size_t) m].setBounds (buttons.removeFromRight (panel.px (58)));

@@ -145,6 +145,8 @@ TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
         {"sounds sung", {padFor (kick, 36)}, kick, 0.3f, 0.9f, 5},
         {"a Reject pad", {reject}, kick, 0.3f, 0.1f, 10},
         {"never matches", {never}, kick, 0.3f, 0.1f, 2},
+        {"a kit's note above MIDI's", {padFor (kick, 300)}, kick, 0.3f, 0.1f, 1},
+        {"a kit's note below MIDI's", {padFor (kick, -1)}, kick, 0.3f, 0.1f, 1},
     };
     for (const auto& c : cases)
     {
@@ -152,6 +154,8 @@ TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
         rig.hit (c.peak, c.sound, 3, c.clarity);
         EXPECT_EQ (rig.engine.diagnosis.verdict, c.verdict) << c.what;
         EXPECT_TRUE (rig.noteOns ().empty ()) << c.what;
+        rig.quiet (10);
+        EXPECT_TRUE (rig.sent.empty ()) << c.what << ": no note off either";
         std::int64_t samples[256];
         int notes[256], velocities[256];
         EXPECT_EQ (rig.engine.copyTriggerHits (0, samples, notes, velocities), 0) << c.what << ": nothing logged";

@@ -198,9 +198,14 @@ void GuidedSetup::toggleStepCapture (int step)
     if (setupGroup == vowels)
     {
         if (vowelRunning)
+        {
             stopVowels ();
+        }
         else
+        {
+            selectedHold = -1; // a pass begun by RECORD has no circle picked
             startVowels ();
+        }
         return;
     }
     if (step < 0 || step >= groupInfo (setupGroup).steps)
@@ -440,6 +445,18 @@ void GuidedSetup::clickHold (int hold)
         startVowels ();
 }
 
+int GuidedSetup::vowelRedoHold () const noexcept
+{
+    if (vowelRunning && sums.voicedTicks > 3)
+        return currentHold;
+    if (selectedHold >= 0)
+        return selectedHold;
+    // Without a circle picked, the hold to throw away is the one just sung.
+    if (lastAcceptedHold >= 0)
+        return lastAcceptedHold;
+    return vowelRunning ? currentHold : -1;
+}
+
 void GuidedSetup::redoStep (int step)
 {
     if (setupGroup < 0)
@@ -458,13 +475,7 @@ void GuidedSetup::redoStep (int step)
         pickedBeforeTake = picked;
         return;
     }
-    int hold = -1;
-    if (vowelRunning && sums.voicedTicks > 3)
-        hold = currentHold;
-    else if (selectedHold >= 0)
-        hold = selectedHold;
-    else if (vowelRunning)
-        hold = currentHold;
+    const int hold = vowelRedoHold ();
     if (hold < 0)
         return;
     holds[(size_t) hold].done = false;

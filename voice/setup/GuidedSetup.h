@@ -179,6 +179,9 @@ public:
     /** A click on hold circle j while VOWELS is open. */
     void clickHold (int hold);
     void redoStep (int step);
+    /** The hold REDO of VOWELS would sing again: the one being sung, else the circle picked, else
+        the hold accepted last, else the armed one while the pass runs; -1 when REDO has none. */
+    int vowelRedoHold () const noexcept;
     /** RESET ALL: a fresh vowel pass. */
     void resetVowelTakes ();
     void syncSetupFromProfile ();

@@ -63,12 +63,10 @@ void readList (const juce::String& text, float* values, int count)
             values[i] = (float) tokens[i].getDoubleValue ();
 }
 
-int leadingInt (const juce::String& text, int fallback)
+/** The leading integer of an attribute's text, 0 when it has none; fallback when it is absent. */
+int leadingInt (const juce::XmlElement& e, const char* key, int fallback)
 {
-    const auto t = text.trimStart ();
-    if (t.isEmpty ())
-        return fallback;
-    return t.getIntValue ();
+    return e.hasAttribute (key) ? e.getStringAttribute (key).getIntValue () : fallback;
 }
 } // namespace
 
@@ -116,7 +114,8 @@ int autoTriggerType (const TriggerPad& pad) noexcept
 
 int effectiveTriggerType (const TriggerPad& pad) noexcept
 {
-    return pad.type == 0 ? autoTriggerType (pad) : juce::jlimit (0, 5, pad.type);
+    // A type no pad can have (from a kit file) is no guess: it matches, never rejects.
+    return pad.type == 0 ? autoTriggerType (pad) : pad.type > 0 && pad.type <= 5 ? pad.type : 0;
 }
 
 float defaultGuardMs (int type) noexcept
@@ -142,7 +141,7 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
         e.cutSelf = pad.cutSelf;
         e.hasTmpl = pad.tmplN > 0;
         e.tmpl = pad.tmpl;
-        const auto& tv = typeValues[(size_t) juce::jlimit (0, 5, effectiveTriggerType (pad))];
+        const auto& tv = typeValues[(size_t) effectiveTriggerType (pad)];
         e.identityFrames = tv.identityFrames;
         e.vetoClarity = tv.vetoClarity;
         e.loudnessMarginDb = tv.loudnessMarginDb;
@@ -428,21 +427,22 @@ std::vector<TriggerPad> readKitPads (const juce::XmlElement& root, double rate)
             break;
         TriggerPad pad;
         pad.name = e->getStringAttribute ("name", "Trigger");
-        // Out-of-range numbers from a file are held to what the pad can mean.
-        pad.note = juce::jlimit (0, 127, leadingInt (e->getStringAttribute ("note"), 36));
-        pad.vel = leadingInt (e->getStringAttribute ("vel"), 1) != 0;
+        // Numbers a pad cannot mean stay as the kit has them, to be saved back alike; where they are
+        // used they do nothing.
+        pad.note = leadingInt (*e, "note", 36);
+        pad.vel = leadingInt (*e, "vel", 1) != 0;
         // A kit kept from before the folders moved still finds its samples where they went.
         pad.sample = relocateLegacyPath (e->getStringAttribute ("sample"));
-        pad.tmplN = juce::jlimit (0, TriggerPad::maxTakes, leadingInt (e->getStringAttribute ("tmplN"), 0));
+        pad.tmplN = leadingInt (*e, "tmplN", 0);
         pad.simLo = (float) e->getDoubleAttribute ("simLo", 1.0);
         pad.guardMs = (float) e->getDoubleAttribute ("guardMs", 30.0);
         if (! std::isfinite (pad.simLo))
             pad.simLo = 1.0f;
         if (! std::isfinite (pad.guardMs))
             pad.guardMs = 30.0f;
-        pad.type = juce::jlimit (0, 5, leadingInt (e->getStringAttribute ("type"), 0));
-        pad.cutSelf = leadingInt (e->getStringAttribute ("cutSelf"), 0) != 0;
-        pad.takeCount = juce::jlimit (0, TriggerPad::maxTakes, leadingInt (e->getStringAttribute ("takeCount"), 0));
+        pad.type = leadingInt (*e, "type", 0);
+        pad.cutSelf = leadingInt (*e, "cutSelf", 0) != 0;
+        pad.takeCount = juce::jlimit (0, TriggerPad::maxTakes, leadingInt (*e, "takeCount", 0));
         readList (e->getStringAttribute ("takeDb"), pad.takeDb.data (), pad.takeCount);
         readList (e->getStringAttribute ("takeDbE"), pad.takeDbE.data (), pad.takeCount);
         readList (e->getStringAttribute ("takeBr"), pad.takeBr.data (), pad.takeCount);

@@ -43,7 +43,7 @@ constexpr int maxTriggerPads = VoiceEngine::maxTriggerPads;
 const char* triggerTypeName (int type) noexcept;
 /** The type the takes sound like (0 with fewer than two takes). */
 int autoTriggerType (const TriggerPad& pad) noexcept;
-/** The pad's type, or its guess when it is Auto. */
+/** The pad's type, or its guess when it is Auto; 0 (no guess) for a type outside 0..5. Any thread. */
 int effectiveTriggerType (const TriggerPad& pad) noexcept;
 /** Kick 45, Snare 40, any other 30 milliseconds. */
 float defaultGuardMs (int type) noexcept;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -191,7 +192,8 @@ TriggerTeachResult teachTriggerHit (TriggerPad& pad, TriggerTeachState& state, c
     pad.takeCount = count + 1;
     if (pad.takeCount > 1 && best >= 0.35)
         pad.simLo = std::min (pad.simLo, (float) best);
-    const int m = pad.tmplN + 1;
+    // A kit may carry any count: a negative one has no takes in its mean yet.
+    const int m = juce::jlimit (0, std::numeric_limits<int>::max () - 1, pad.tmplN) + 1;
     for (int k = 0; k < 16; ++k)
         pad.tmpl[(size_t) k] += (hit.values[(size_t) k] - pad.tmpl[(size_t) k]) / (float) m;
     pad.tmplN = m;

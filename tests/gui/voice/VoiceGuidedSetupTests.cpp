@@ -277,6 +277,49 @@ TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
     EXPECT_TRUE (panel.getLayout ().vowelGrid.isEmpty ());
 }
 
+// A vowel pass begun by RECORD and sung through without a circle clicked: once the walk has
+// moved on and VOWELS is opened again, REDO shows and sings the hold accepted last again.
+TEST (GuidedSetupPanel, AfterAPassBegunByRecordRedoShowsAndRedoesTheLastHold)
+{
+    Panel p;
+    auto& panel = *p.panel;
+    press (panel, panel.getLayout ().setupGroups[2].getCentre ());
+    ASSERT_EQ (p.setup ().setupGroup, GuidedSetup::vowels);
+    click (panel.guide.recordStepButtons[0]);
+    ASSERT_TRUE (p.setup ().vowelRunning);
+    auto& engine = p.host.engine;
+    for (int h = 0; h < GuidedSetup::numHolds; ++h)
+    {
+        engine.displayF1 = 300.0f + 100.0f * (float) (h / 2);
+        engine.displayF2 = 900.0f + 300.0f * (float) (h / 2);
+        engine.displayJaw = 0.2f + 0.1f * (float) (h / 2);
+        engine.displayTongue = 0.3f + 0.1f * (float) (h / 2);
+        engine.displayTracked = h % 2 == 0 ? 48.0f : 60.0f;
+        p.host.recorder.peakHold = 0.3f;
+        for (int i = 0; i < 8; ++i)
+            panel.tick ();
+        engine.displayF1 = engine.displayF2 = -1.0f;
+        engine.displayTracked = -1.0f;
+        p.host.recorder.peakHold = 0.0f;
+        for (int i = 0; i < 9; ++i)
+            panel.tick ();
+    }
+    ASSERT_EQ (p.setup ().doneHolds (), GuidedSetup::numHolds);
+    ASSERT_FALSE (p.setup ().vowelRunning);
+    ASSERT_NE (p.setup ().setupGroup, GuidedSetup::vowels) << "the walk moved on";
+
+    press (panel, panel.getLayout ().setupGroups[2].getCentre ());
+    ASSERT_EQ (p.setup ().setupGroup, GuidedSetup::vowels);
+    auto& redo = panel.guide.redoStepButtons[0];
+    EXPECT_TRUE (redo.isVisible ()) << "a done hold can always be redone";
+    EXPECT_TRUE (redo.isEnabled ());
+    EXPECT_FALSE (redo.getBounds ().isEmpty ());
+    click (redo);
+    EXPECT_TRUE (p.setup ().vowelRunning);
+    EXPECT_EQ (p.setup ().currentHold, GuidedSetup::numHolds - 1);
+    EXPECT_EQ (p.setup ().doneHolds (), GuidedSetup::numHolds - 1);
+}
+
 TEST (GuidedSetupPanel, PaintsGroupsStepsAndHoldCircles)
 {
     for (const float scale : {1.0f, 2.0f})

@@ -111,6 +111,59 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     EXPECT_EQ (panel.guide.guidedSetup.setupGroup, -1);
 }
 
+// A vowel pass begun by RECORD in a real window, sung through without a circle clicked: once the
+// walk has moved on, xdotool opens VOWELS again and reaches REDO, which sings the last hold again.
+TEST (VoicePanelWindow, XdotoolReachesRedoAfterAVowelPassBegunByRecord)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    const auto shown = screen.show (panel, {60, 40, 480, 850});
+    screen.setPace (100, 450);
+    const auto click = [&] (std::function<juce::Point<int> ()> target)
+    {
+        screen.turn (300);
+        ASSERT_TRUE (screen.click (panel, target ().toFloat ()));
+    };
+    auto& setup = panel.guide.guidedSetup;
+    click ([&]
+           { return juce::Point<int> (panel.getLayout ().page.getX () + 4, panel.getLayout ().page.getCentreY ()); });
+    click ([&] { return panel.getLayout ().setupGroups[GuidedSetup::vowels].getCentre (); });
+    ASSERT_EQ (setup.setupGroup, GuidedSetup::vowels);
+    click ([&] { return panel.guide.recordStepButtons[0].getBounds ().getCentre (); });
+    ASSERT_TRUE (setup.vowelRunning);
+    screen.turn (200);
+
+    // The voice the analysis hears, one hold after the other, ticked without a pause.
+    auto& engine = host.engine;
+    for (int h = 0; h < GuidedSetup::numHolds && setup.vowelRunning; ++h)
+    {
+        const auto vowel = (float) (h / 2);
+        engine.displayF1 = 300.0f + 100.0f * vowel, engine.displayF2 = 900.0f + 300.0f * vowel;
+        engine.displayJaw = 0.2f + 0.1f * vowel, engine.displayTongue = 0.3f + 0.1f * vowel;
+        engine.displayTracked = h % 2 == 0 ? 48.0f : 60.0f;
+        host.recorder.peakHold = 0.3f;
+        for (int i = 0; i < 8; ++i)
+            panel.tick ();
+        engine.displayF1 = engine.displayF2 = engine.displayTracked = -1.0f;
+        host.recorder.peakHold = 0.0f;
+        for (int i = 0; i < 9; ++i)
+            panel.tick ();
+    }
+    ASSERT_EQ (setup.doneHolds (), GuidedSetup::numHolds);
+    ASSERT_NE (setup.setupGroup, GuidedSetup::vowels) << "the walk moved on";
+
+    click ([&] { return panel.getLayout ().setupGroups[GuidedSetup::vowels].getCentre (); });
+    ASSERT_EQ (setup.setupGroup, GuidedSetup::vowels);
+    ASSERT_TRUE (panel.guide.redoStepButtons[0].isShowing ());
+    click ([&] { return panel.guide.redoStepButtons[0].getBounds ().getCentre (); });
+    EXPECT_TRUE (setup.vowelRunning);
+    EXPECT_EQ (setup.currentHold, GuidedSetup::numHolds - 1);
+    EXPECT_EQ (setup.doneHolds (), GuidedSetup::numHolds - 1);
+}
+
 // The panel at 125 % in its own window, as the editor makes it, its top 700 px above the screen's
 // foot: CAL and OUT need more than that. The window never reaches past the foot; xdotool's tab
 // clicks in turn land on the tabs, which keep their place on the screen, and change no setting;

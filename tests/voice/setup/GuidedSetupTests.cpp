@@ -575,6 +575,43 @@ TEST (GuidedSetup, RedoInAVowelPassRedoesTheCircleLastClickedAndLeavesTheOthers)
     EXPECT_TRUE (setup.holds[2].done) << "the take sung before keeps its measurement";
 }
 
+TEST (GuidedSetup, RedoAfterAPassStartedByRecordRedoesTheLastAcceptedHold)
+{
+    FakeSetupHost host;
+    GuidedSetup setup (host);
+    setup.setupGroup = GuidedSetup::vowels;
+    setup.toggleStepCapture (0); // RECORD, no circle clicked
+    ASSERT_TRUE (setup.vowelRunning);
+    const float f1[5] = {300.0f, 497.0f, 730.0f, 530.0f, 270.0f};
+    const float f2[5] = {870.0f, 910.0f, 1090.0f, 1840.0f, 2290.0f};
+    for (int h = 0; h < 10; ++h)
+        singHold (setup, f1[h / 2], f2[h / 2], h % 2 == 0 ? 48.0f : 60.0f);
+    ASSERT_EQ (setup.doneHolds (), 10);
+    ASSERT_FALSE (setup.vowelRunning);
+    ASSERT_EQ (setup.lastAcceptedHold, 9);
+
+    setup.setupGroup = GuidedSetup::vowels;
+    EXPECT_EQ (setup.vowelRedoHold (), 9);
+    setup.redoStep (0);
+    EXPECT_TRUE (setup.vowelRunning) << "REDO starts the pass again on the last accepted hold";
+    EXPECT_EQ (setup.currentHold, 9);
+    EXPECT_FALSE (setup.holds[9].done);
+    EXPECT_EQ (setup.doneHolds (), 9) << "the other holds keep their takes";
+    host.notices.clear ();
+    singHold (setup, f1[4], f2[4], 60.0f);
+    EXPECT_FALSE (setup.vowelRunning);
+    EXPECT_TRUE (setup.holds[9].accepted);
+    EXPECT_TRUE (host.noticed ("Take replaced"));
+
+    // A circle picked in an earlier pass is forgotten once RECORD begins a new one.
+    setup.clickHold (4);
+    setup.toggleStepCapture (0);
+    ASSERT_FALSE (setup.vowelRunning);
+    setup.toggleStepCapture (0);
+    EXPECT_EQ (setup.selectedHold, -1);
+    EXPECT_EQ (setup.vowelRedoHold (), 9) << "nothing sung yet in this pass: the hold accepted last";
+}
+
 } // namespace quirkstave
 
 namespace quirkstave

@@ -127,6 +127,23 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
              EXPECT_TRUE (e.reject);
              EXPECT_EQ (e.vetoClarity, 2.0f) << "never vetoed as singing";
          }},
+        {"a type outside the table matches as an untyped pad", [] { return identicalTakes (7); },
+         [] (const VoiceEngine::TriggerBankEntry& e)
+         {
+             EXPECT_FALSE (e.reject);
+             EXPECT_EQ (e.identityFrames, 2);
+             EXPECT_EQ (e.vetoClarity, 0.8f);
+             EXPECT_EQ (e.loudnessMarginDb, 20.0f);
+             EXPECT_NEAR (e.similarityBar, 0.91f, 1e-5) << "the untyped bar margin";
+         }},
+        {"a negative mean count has nothing to match",
+         []
+         {
+             auto p = taughtPad (2);
+             p.tmplN = -3;
+             return p;
+         },
+         [] (const VoiceEngine::TriggerBankEntry& e) { EXPECT_FALSE (e.hasTmpl); }},
         {"nothing taught never matches", [] { return TriggerPad (); },
          [] (const VoiceEngine::TriggerBankEntry& e)
          {
@@ -363,12 +380,22 @@ TEST (TriggerKit, ReadingRulesAndHostileKits)
              EXPECT_EQ (pads[0].takeCount, 12);
              EXPECT_EQ (pads[0].templates[11][0], 0.5f);
          }},
-        {"numbers held to their meaning", "<QVKit><Trig type=\"99\" note=\"300\" tmplN=\"-4\"/></QVKit>",
+        {"numbers taken as they stand", "<QVKit><Trig type=\"99\" note=\"300\" tmplN=\"-4\"/></QVKit>",
          [] (auto& pads)
          {
-             EXPECT_EQ (pads[0].type, 5);
-             EXPECT_EQ (pads[0].note, 127);
-             EXPECT_EQ (pads[0].tmplN, 0);
+             EXPECT_EQ (pads[0].type, 99);
+             EXPECT_EQ (pads[0].note, 300);
+             EXPECT_EQ (pads[0].tmplN, -4);
+             EXPECT_EQ (effectiveTriggerType (pads[0]), 0) << "an unknown type is no guess, not Reject";
+         }},
+        {"empty texts read 0, absent ones their default",
+         "<QVKit><Trig note=\"\" vel=\"\" guardMs=\"\"/><Trig note=\" 40 beats\"/></QVKit>",
+         [] (auto& pads)
+         {
+             EXPECT_EQ (pads[0].note, 0);
+             EXPECT_FALSE (pads[0].vel);
+             EXPECT_EQ (pads[1].note, 40) << "the leading integer";
+             EXPECT_TRUE (pads[1].vel);
          }},
         {"a hostile audio count", "<QVKit><Trig takeCount=\"1\" aud0=\"2000000000.AAAA\"/></QVKit>",
          [] (auto& pads)
@@ -430,4 +457,36 @@ TEST (TriggerKit, APadSampleIsItsFirstFourSecondsAtThePlaybackRate)
     EXPECT_TRUE (std::all_of (x, x + audio.getNumSamples (), [] (float v) { return std::isfinite (v); }));
     EXPECT_TRUE (std::all_of (wave.begin (), wave.end (), [] (float v) { return std::isfinite (v); }));
     EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples ()), 0.4f);
+}
+
+TEST (TriggerKit, OutOfRangeNoteTypeAndTemplateCountAreTakenAsTheyStand)
+{
+    const auto tree = juce::parseXML ("<QVKit><Trig type=\"7\" note=\"300\" tmplN=\"50\"/><Trig note=\"\"/></QVKit>");
+    ASSERT_NE (tree, nullptr);
+    const auto pads = readKitPads (*tree, 48000.0);
+    ASSERT_EQ (pads.size (), 2u);
+    EXPECT_EQ (pads[0].type, 7);
+    EXPECT_EQ (pads[0].note, 300);
+    EXPECT_EQ (pads[0].tmplN, 50);
+    EXPECT_EQ (pads[1].note, 0) << "a note text without digits reads 0";
+
+    juce::XmlElement root ("QVKit");
+    writeKitTriggers (root, pads, 48000.0);
+    const auto* first = root.getChildElement (0);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getStringAttribute ("type"), "7") << "saved again as read";
+    EXPECT_EQ (first->getStringAttribute ("note"), "300");
+    EXPECT_EQ (first->getStringAttribute ("tmplN"), "50");
+
+    Scratch scratch;
+    const auto file = scratch.folder.getChildFile ("odd.qvkit");
+    ASSERT_TRUE (root.writeTo (file));
+    const auto again = juce::parseXML (file);
+    ASSERT_NE (again, nullptr);
+    const auto back = readKitPads (*again, 48000.0);
+    ASSERT_EQ (back.size (), 2u);
+    EXPECT_EQ (back[0].type, 7);
+    EXPECT_EQ (back[0].note, 300);
+    EXPECT_EQ (back[0].tmplN, 50);
+    EXPECT_EQ (back[1].note, 0);
 }

@@ -121,6 +121,18 @@ TEST (TriggerTeaching, EdgeCases)
                  teachTriggerHit (pad, state, hitAlong (0, 0.2f, 0.01f + 0.08f * (float) i));
              EXPECT_EQ (pad.guardMs, 31.0f);
          }},
+        {"a kit's negative mean count starts the mean afresh",
+         []
+         {
+             TriggerPad pad;
+             pad.tmplN = -1;
+             pad.tmpl.fill (7.0f);
+             TriggerTeachState state;
+             EXPECT_EQ (teachTriggerHit (pad, state, hitAlong (2)).kind, TriggerTeachResult::accepted);
+             EXPECT_EQ (pad.tmplN, 1);
+             EXPECT_EQ (pad.tmpl[2], 1.0f) << "the one take is the whole mean";
+             EXPECT_EQ (pad.tmpl[0], 0.0f);
+         }},
         {"replacing take 3 keeps the count",
          []
          {
