@@ -21,10 +21,10 @@ float levelDbOf (float peak) noexcept
 } // namespace
 
 // The bank travels as words: a plain record of whole words.
-static_assert (std::is_trivially_copyable_v<VoiceEngine::TriggerBankEntry>);
-static_assert (sizeof (VoiceEngine::TriggerBankEntry) % sizeof (std::uint32_t) == 0);
+static_assert (std::is_trivially_copyable_v<VoiceEngine::TriggerPad>);
+static_assert (sizeof (VoiceEngine::TriggerPad) % sizeof (std::uint32_t) == 0);
 
-void VoiceEngine::setTriggerPads (const TriggerBankEntry* newPads, int count)
+void VoiceEngine::setTriggerPads (const TriggerPad* newPads, int count)
 {
     count = juce::jlimit (0, maxTriggerPads, count);
     TriggerBank bank{};
@@ -93,7 +93,8 @@ void VoiceEngine::fireTrigger (int index)
     int velocity = 100;
     if (pad.vel)
     {
-        const float f = (levelDbOf (onsetPeakMax) + pad.bloomDb - pad.dbMin) / std::max (pad.dbMax - pad.dbMin, 3.0f);
+        const float f =
+            (levelDbOf (onsetPeakMax) + pad.velOffsetDb - pad.levelDb) / std::max (pad.loudDb - pad.levelDb, 3.0f);
         velocity = f < 0.0f ? 25 : juce::jlimit (25, 127, (int) (std::min (f, 1.0f) * 102.0f + 25.0f));
     }
     const bool muted = triggersMuted.load () || holdSilent.load ();
@@ -148,9 +149,9 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
     {
         bool any = false;
         for (int i = 0; i < padCount; ++i)
-            if (pads[i].hasTmpl)
+            if (pads[i].armed)
             {
-                const float db = pads[i].dbMin - 6.0f;
+                const float db = pads[i].levelDb - 6.0f;
                 const float level = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
                 threshold = any ? std::min (threshold, level) : level;
                 any = true;
@@ -254,14 +255,14 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
         for (int i = 0; i < padCount; ++i)
         {
             const auto& pad = pads[i];
-            if (! pad.hasTmpl)
+            if (! pad.armed)
                 continue;
             float e = -1.0f;
-            if (pad.takeCount > 0)
+            if (pad.templateCount > 0)
             {
-                for (int t = 0; t < std::min (pad.takeCount, 12); ++t)
+                for (int t = 0; t < std::min (pad.templateCount, 12); ++t)
                 {
-                    const auto& tpl = pad.takeVectors[(size_t) t];
+                    const auto& tpl = pad.templates[(size_t) t];
                     double dot = 0.0, xx = 0.0, tt = 0.0;
                     for (size_t k = 0; k < 33; ++k)
                     {
@@ -273,18 +274,18 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
                     e = std::max (e, (float) (dot / std::max (std::sqrt (xx) * std::sqrt (tt), 1e-9)));
                 }
             }
-            else if (pad.takeCount == 0)
+            else if (pad.templateCount == 0)
             {
                 double dot = 0.0, xx = 0.0, tt = 0.0;
                 for (size_t k = 0; k < 16; ++k)
                 {
-                    dot += x[k] * pad.tmpl[k];
+                    dot += x[k] * pad.legacyShape[k];
                     xx += x[k] * x[k];
-                    tt += pad.tmpl[k] * pad.tmpl[k];
+                    tt += pad.legacyShape[k] * pad.legacyShape[k];
                 }
                 e = (float) (dot / std::max (std::sqrt (xx) * std::sqrt (tt), 1e-9));
             }
-            const float margin = e - pad.similarityBar;
+            const float margin = e - pad.simThreshold;
             if (best < 0 || margin > bestMargin)
             {
                 if (best >= 0)
@@ -316,18 +317,17 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
                 verdict = 2;
             else if (haveRunnerUp && bestMargin - runnerUp < 0.03f)
                 verdict = 3;
-            else if (level < pad.dbMin - pad.loudnessMarginDb)
+            else if (level < pad.levelDb - pad.levelTolDb)
                 verdict = 4;
-            else if (onsetMaxClarity >= pad.vetoClarity)
+            else if (onsetMaxClarity >= pad.maxClarity)
                 verdict = 5;
-            else if (meanBrightness < pad.brMin - pad.brightnessTolerance
-                     || meanBrightness > pad.brMax + pad.brightnessTolerance)
+            else if (meanBrightness < pad.brightLo - pad.brightTol || meanBrightness > pad.brightHi + pad.brightTol)
                 verdict = 6;
-            else if (tilt < pad.balMin - 0.12f || tilt > pad.balMax + 0.12f)
+            else if (tilt < pad.tiltLo - 0.12f || tilt > pad.tiltHi + 0.12f)
                 verdict = 8;
-            else if (pad.sustainFraction > 0.0f && f.peak < pad.sustainFraction * onsetPeakMax)
+            else if (pad.sustainRatio > 0.0f && f.peak < pad.sustainRatio * onsetPeakMax)
                 verdict = 9;
-            else if (pad.reject)
+            else if (pad.isReject)
                 verdict = 10;
         }
 
@@ -335,16 +335,16 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
         const bool clearWinner = ! haveRunnerUp || runnerUp < 0.0f || bestMargin - runnerUp >= 0.1f;
         const bool early =
             verdict == 1
-            && framesSinceOnset >= std::max (pads[std::max (best, 0)].identityFrames - (wait == 1 ? 1 : 0), 1)
+            && framesSinceOnset >= std::max (pads[std::max (best, 0)].confirmFrames - (wait == 1 ? 1 : 0), 1)
             && clearWinner;
         if (due || early)
         {
             diagnosisSequence.fetch_add (1);
             auto& d = diagnosis;
             d.bestSimilarity = bestSimilarity;
-            d.threshold = best >= 0 ? pads[best].similarityBar : 0.0f;
+            d.threshold = best >= 0 ? pads[best].simThreshold : 0.0f;
             d.levelDb = level;
-            d.padLevelDb = best >= 0 ? pads[best].dbMin : 0.0f;
+            d.padLevelDb = best >= 0 ? pads[best].levelDb : 0.0f;
             d.maxClarity = onsetMaxClarity;
             d.verdict = verdict;
             d.brightness = meanBrightness;
@@ -352,10 +352,10 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
             d.pad = best;
             if (best >= 0)
             {
-                d.brightLo = pads[best].brMin;
-                d.brightHi = pads[best].brMax;
-                d.tiltLo = pads[best].balMin;
-                d.tiltHi = pads[best].balMax;
+                d.brightLo = pads[best].brightLo;
+                d.brightHi = pads[best].brightHi;
+                d.tiltLo = pads[best].tiltLo;
+                d.tiltHi = pads[best].tiltHi;
             }
             std::copy (x.begin (), x.begin () + 32, d.features.begin ());
             diagnosisSequence.fetch_add (1);

@@ -44,17 +44,6 @@ double medianOfNewest (const std::array<float, N>& ring, int count, int newest) 
 } // namespace
 
 VoiceEngine::VoiceEngine ()
-    : routes{{{"loud", {true}, {-1}, {0.35f}},
-              {"mouth", {true}, {74}, {0.1f}},
-              {"jaw", {false}, {76}, {0.1f}},
-              {"tongue", {false}, {75}, {0.1f}},
-              {"noise", {false}, {2}, {0.25f}},
-              {"pitch", {false}, {11}, {0.15f}},
-              {"growl", {false}, {16}, {0.15f}},
-              {"reso", {false}, {3}, {0.3f}},
-              {"bend", {false}, {1}, {0.25f}},
-              {"clip", {false}, {2}, {0.35f}},
-              {"punch", {false}, {16}, {0.2f}}}}
 {
     static constexpr float targets[5][2] = {
         {0.14f, 0.17f}, {0.06f, 0.93f}, {0.59f, 0.76f}, {0.84f, 0.35f}, {0.64f, 0.14f}};

@@ -12,13 +12,14 @@
 namespace quirkstave
 {
 
-/** One voice route: a voice feature driving a controller. Read by the voice thread. */
+/** One voice route, a voice feature driving a controller: the engine's named settings of that
+    route, reached by its index. Read by the voice thread. */
 struct VoiceRoute
 {
     const char* name;
-    std::atomic<bool> on;
-    std::atomic<int> target;
-    std::atomic<float> smoothing;
+    std::atomic<bool>& on;
+    std::atomic<int>& target;
+    std::atomic<float>& smoothing;
 };
 
 /** The note of the scale (bit k of mask: pitch class root + k) nearest to x within round(x) ± 6,
@@ -110,7 +111,28 @@ public:
     };
     /** The start value of a route's smoothing, by route name. Any thread. */
     static float defaultSmoothing (const char* routeName) noexcept;
-    std::array<VoiceRoute, numRoutes> routes;
+    /** Each route's switch, target (-1 channel pressure, else a controller) and smoothing, under
+        the names voice presets store them by. Any thread. */
+    std::atomic<bool> pressureEnabled{true}, slideFromBrightness{true}, jawRouteOn{false}, tongueRouteOn{false},
+        noiseRouteOn{false}, pitchRouteOn{false}, growlRouteOn{false}, resoRouteOn{false}, bendRouteOn{false},
+        clipRouteOn{false}, punchRouteOn{false};
+    std::atomic<int> loudTarget{-1}, mouthTarget{74}, jawTarget{76}, tongueTarget{75}, noiseCC{2}, pitchTarget{11},
+        growlTarget{16}, resoTarget{3}, bendTarget{1}, clipTarget{2}, punchTarget{16};
+    std::atomic<float> loudSmooth{0.35f}, mouthSmooth{0.1f}, jawSmooth{0.1f}, tongueSmooth{0.1f}, noiseSmooth{0.25f},
+        pitchSmooth{0.15f}, growlSmooth{0.15f}, resoSmooth{0.3f}, bendSmooth{0.25f}, clipSmooth{0.35f},
+        punchSmooth{0.2f}; // punch: a decay time, not a smoother
+    /** The same settings by route index, in the order above. */
+    const std::array<VoiceRoute, numRoutes> routes{{{"loud", pressureEnabled, loudTarget, loudSmooth},
+                                                    {"mouth", slideFromBrightness, mouthTarget, mouthSmooth},
+                                                    {"jaw", jawRouteOn, jawTarget, jawSmooth},
+                                                    {"tongue", tongueRouteOn, tongueTarget, tongueSmooth},
+                                                    {"noise", noiseRouteOn, noiseCC, noiseSmooth},
+                                                    {"pitch", pitchRouteOn, pitchTarget, pitchSmooth},
+                                                    {"growl", growlRouteOn, growlTarget, growlSmooth},
+                                                    {"reso", resoRouteOn, resoTarget, resoSmooth},
+                                                    {"bend", bendRouteOn, bendTarget, bendSmooth},
+                                                    {"clip", clipRouteOn, clipTarget, clipSmooth},
+                                                    {"punch", punchRouteOn, punchTarget, punchSmooth}}};
     std::array<std::atomic<bool>, numRoutes> routeInvert{};
     std::array<std::atomic<int>, numRoutes> routeReleaseMs{}; // 0: never
     std::array<std::atomic<int>, numRoutes> routeCcScope{};   // 2 channel 1 only, 3 channel 16 only, else both
@@ -133,9 +155,9 @@ public:
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */
     std::array<RouteCurve, numRoutes> curves;
 
-    /** The engine's record of one taught pad in its trigger bank: the sound's feature vectors and
-        the bounds a hit must keep. A plain value; the bank copies it whole. */
-    struct TriggerBankEntry
+    /** The engine's record of one taught pad: the sound's feature vectors and the bounds a hit
+        must keep. A plain value; the pad table copies it whole. */
+    struct TriggerPad
     {
         /** 33 weights of 1.0, the neutral weighting. Any thread. */
         static constexpr std::array<float, 33> unitWeights () noexcept
@@ -146,28 +168,28 @@ public:
             return w;
         }
         std::array<float, 33> weights = unitWeights ();
-        std::array<std::array<float, 33>, 12> takeVectors{};
-        int takeCount = 0; // 0: a kit's mean shape (tmpl) is matched instead
-        std::array<float, 16> tmpl{};
-        float dbMin = -30.0f, dbMax = -6.0f, bloomDb = 6.0f;
-        float brMin = 0.0f, brMax = 1.0f;
-        float similarityBar = 0.7f;
-        int guardFrames = 5, identityFrames = 2;
-        float vetoClarity = 0.8f, loudnessMarginDb = 20.0f;
-        float balMin = -2.0f, balMax = 2.0f, brightnessTolerance = 0.08f;
+        std::array<std::array<float, 33>, 12> templates{};
+        int templateCount = 0; // 0: a kit's mean shape (legacyShape) is matched instead
+        std::array<float, 16> legacyShape{};
+        float levelDb = -30.0f, loudDb = -6.0f, velOffsetDb = 6.0f;
+        float brightLo = 0.0f, brightHi = 1.0f;
+        float simThreshold = 0.7f;
+        int guardFrames = 5, confirmFrames = 2;
+        float maxClarity = 0.8f, levelTolDb = 20.0f;
+        float tiltLo = -2.0f, tiltHi = 2.0f, brightTol = 0.08f;
         bool cutSelf = false;
-        float sustainFraction = 0.0f;
-        bool reject = false;
+        float sustainRatio = 0.0f;
+        bool isReject = false;
         int note = 36;
         bool vel = true;
-        bool hasTmpl = false; // false: never matches
+        bool armed = false; // false: never matches
     };
     static constexpr int maxTriggerPads = 8;
     std::atomic<bool> triggersActive{false}, teachCapture{false};
     std::atomic<int> trigWait{2}; // frames a hit is watched, used as 1..3
     /** Replaces the trigger bank (at most 8 entries) under its sequence counter. Message thread;
         never waits: a frame that meets the bank half written matches with the one before. */
-    void setTriggerPads (const TriggerBankEntry* pads, int count);
+    void setTriggerPads (const TriggerPad* pads, int count);
     /** One step of the matcher. Analysis thread. */
     void matchTriggers (const PitchTracker::Frame& frame);
     /** Plays and logs one hit of a pad of the table in use. Analysis thread. */
@@ -345,7 +367,7 @@ private:
     // The trigger matcher.
     // The bank as the message thread publishes it: the entries held as words, so that a frame
     // copying them while they are written reads a torn copy it then throws away, never a race.
-    using TriggerBank = std::array<TriggerBankEntry, maxTriggerPads>;
+    using TriggerBank = std::array<TriggerPad, maxTriggerPads>;
     static constexpr size_t triggerBankWords = sizeof (TriggerBank) / sizeof (std::uint32_t);
     std::array<std::atomic<std::uint32_t>, triggerBankWords> triggerBankStore{};
     std::atomic<int> triggerBankCount{0};
@@ -374,8 +396,8 @@ private:
     TeachCapture frozenFeatures;
     std::array<int, maxTriggerPads> padCooldown{};
     int teachHoldOff = 0, triggerNote = -1, triggerNoteTimer = 0, voiceHoldOff = 0;
-    int guardCounter = -1;                  // -1: no first hit yet
-    const TriggerBankEntry* pads = nullptr; // the bank snapshot in use
+    int guardCounter = -1;            // -1: no first hit yet
+    const TriggerPad* pads = nullptr; // the bank snapshot in use
     int padCount = 0;
 
     struct RouteState

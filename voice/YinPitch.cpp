@@ -616,9 +616,8 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
 
     const int minLag = std::max (2, (int) std::floor (sampleRate / config.maxHz) - 1);
     const int maxLag = std::min ((int) std::ceil (sampleRate / config.minHz) + 1, h / 2 - 2);
+    // A band whose lags all lie past the window is still a valid request: its frames hold no candidate.
     const int shortMaxLag = std::min (maxLag, s / 2 - 2);
-    if (maxLag <= minLag)
-        return evidence;
 
     const auto hopLevels = hopLevelsOf (padded, frameCount, hop);
     WindowEnergy windowEnergy (padded, hop, h);

@@ -354,12 +354,12 @@ static void VoiceEngineFrameAllRoutesAndPads (benchmark::State& state)
     engine.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage&) { ++sent; });
     for (auto& route : engine.routes)
         route.on = true;
-    std::vector<VoiceEngine::TriggerBankEntry> pads (VoiceEngine::maxTriggerPads);
+    std::vector<VoiceEngine::TriggerPad> pads (VoiceEngine::maxTriggerPads);
     for (size_t p = 0; p < pads.size (); ++p)
     {
         pads[p].note = 36 + (int) p;
-        pads[p].takeCount = 12;
-        pads[p].hasTmpl = true;
+        pads[p].templateCount = 12;
+        pads[p].armed = true;
         for (auto& w : pads[p].weights)
             w = 1.0f;
     }

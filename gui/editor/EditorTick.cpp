@@ -211,7 +211,7 @@ void EditorTick::tick ()
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     followVoices ();
     w.takes.pollVoiceTake ();
-    followVoiceInput (juce::Time::getMillisecondCounter ());
+    followVoiceInput ();
     w.pollRestoredVoiceRoutes ();
     // The host delays the other tracks by what it is told: a hosted synth or an effect loaded,
     // bypassed or heard no more changes that.
@@ -286,11 +286,9 @@ void EditorTick::releaseLostKeyboardNotes ()
         roll.releaseAllPreviewNotes ();
 }
 
-void EditorTick::followVoiceInput (juce::uint32 nowMs)
+void EditorTick::followVoiceInput ()
 {
     auto& w = window;
-    if (w.isMidiEffectEdition ())
-        return;
     auto& recorder = w.getProcessor ().getParts ().getInputRecorder ();
     // A sung note from a file that stopped playing would sound on with no voice behind it.
     if (recorder.fileMode.load () && ! recorder.filePlaying.load ()
@@ -301,11 +299,7 @@ void EditorTick::followVoiceInput (juce::uint32 nowMs)
         return;
     if (recorder.isAnalysisActive () && recorder.isRunning () && recorder.isAnalysisThreadRunning ())
         return;
-    // The host's prepare or a failed start left the live preview without its analysis. At most
-    // once a second: a thread that will not end makes each try wait for it.
-    if (lastVoiceRestartMs != 0 && nowMs - lastVoiceRestartMs < 1000)
-        return;
-    lastVoiceRestartMs = juce::jmax (1u, nowMs);
+    // The host's prepare or a failed start left the live preview without its analysis.
     w.setVoiceInputActive (true);
 }
 

@@ -106,8 +106,7 @@ private:
     bool followVoices ();
     /** The voice input between takes: a file's sounding note ends with its playback; in plug-ins
         a live preview whose analysis stopped is started again. */
-    void followVoiceInput (juce::uint32 nowMs);
-    juce::uint32 lastVoiceRestartMs = 0;
+    void followVoiceInput ();
     bool nativeTitleBarDone = false;
     /** Opens the first sketch handed to the standalone application, once the window shows. */
     void openHandedOverFiles ();

@@ -21,11 +21,6 @@ double bendRangeOf (QuirkstaveAudioProcessor& p)
 
 } // namespace
 
-std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor::idleVoiceListener ()
-{
-    return [this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitchNote; };
-}
-
 std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor::liveVoiceListener ()
 {
     auto* recorder = inputRecorder;
@@ -72,7 +67,7 @@ void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
             return;
         recorder.stopDeviceInput ();
         engine.releaseNote (1024);
-        recorder.setFrameListener (idleVoiceListener ());
+        recorder.setFrameListener ({});
         if (! on || standaloneDevices == nullptr)
             return;
         auto* device = standaloneDevices->getCurrentAudioDevice ();
@@ -88,7 +83,7 @@ void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
     if (! on)
     {
         engine.releaseNote (1024);
-        recorder.setFrameListener (idleVoiceListener ());
+        recorder.setFrameListener ({});
         return;
     }
     double rate = recorder.getSampleRate ();
@@ -98,7 +93,7 @@ void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
     recorder.startAnalysis (rate);
     // The engine is prepared while no frame reaches it, with the hop the running tracker really
     // uses: analysis the host started keeps the hop it was prepared with.
-    recorder.setFrameListener (idleVoiceListener ());
+    recorder.setFrameListener ({});
     engine.prepare (rate, recorder.tracker.getHop (), bendRangeOf (p), toProcessor);
     recorder.setFrameListener (liveVoiceListener ());
 }

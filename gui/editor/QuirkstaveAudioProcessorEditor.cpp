@@ -392,7 +392,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     wirePreferences (*this);
 
-    inputRecorder->setFrameListener (idleVoiceListener ());
+    inputRecorder->setFrameListener ({});
 
     runDelayedStartUpSteps ();
 

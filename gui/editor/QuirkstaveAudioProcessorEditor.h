@@ -446,7 +446,7 @@ public:
     /** The voice panel's save choosers (one at a time). */
     std::unique_ptr<juce::FileChooser> voiceFileChooser;
 
-    /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
+    /** The pitch of the last frame that reached the live voice (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
 
     // Editor-side copies of the view state (the rest lives in the roll).
@@ -560,8 +560,6 @@ private:
     std::atomic<float> lastVoicePitch{-1.0f};
     bool previewMonitor = false, voiceModeOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
     VoiceCalibrator voiceCalibrator;
-    /** The frame listener while voice input is off: only the shown pitch. */
-    std::function<void (const PitchTracker::Frame&)> idleVoiceListener ();
     std::function<void (const PitchTracker::Frame&)> liveVoiceListener ();
     std::unique_ptr<juce::ChangeListener> deviceStateSaver;
     UpdateBanner updateBanner;

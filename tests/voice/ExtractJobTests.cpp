@@ -166,6 +166,16 @@ TEST (ExtractJob, BadRequestsFailWithTheirReason)
     }
 }
 
+TEST (ExtractJob, ABandWhoseLagsAllLiePastTheWindowFindsNoNotesRatherThanFailing)
+{
+    auto q = requestFor (sourceOf (melody ()));
+    q.minHz = 1.0;
+    q.maxHz = 2.0;
+    const std::atomic<bool> cancel{false};
+    const auto r = runExtraction (q, cancel);
+    EXPECT_EQ (r->status, ExtractionResult::noNotes) << r->message;
+}
+
 TEST (ExtractJob, ANewRequestSupersedesTheOneWaitingAndTheOneRunning)
 {
     ExtractJob job;

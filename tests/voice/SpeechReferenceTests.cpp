@@ -246,17 +246,17 @@ TEST (OnsetReference, TriggerHitsAndAubioFindTheNoiseBurstsSoxMade)
     // A pad every onset louder than -40 dB matches: the hits are the matcher's onsets.
     VoiceEngine engine;
     engine.prepare (48000.0, 128, 48.0, {});
-    VoiceEngine::TriggerBankEntry pad;
-    pad.hasTmpl = true;
-    pad.dbMin = -20.0f;
-    pad.loudnessMarginDb = 80.0f;
-    pad.similarityBar = -2.0f;
-    pad.vetoClarity = 2.0f;
-    pad.brMin = -10.0f;
-    pad.brMax = 10.0f;
-    pad.balMin = -100.0f;
-    pad.balMax = 100.0f;
-    pad.tmpl.fill (0.25f);
+    VoiceEngine::TriggerPad pad;
+    pad.armed = true;
+    pad.levelDb = -20.0f;
+    pad.levelTolDb = 80.0f;
+    pad.simThreshold = -2.0f;
+    pad.maxClarity = 2.0f;
+    pad.brightLo = -10.0f;
+    pad.brightHi = 10.0f;
+    pad.tiltLo = -100.0f;
+    pad.tiltHi = 100.0f;
+    pad.legacyShape.fill (0.25f);
     engine.setTriggerPads (&pad, 1);
     engine.triggersActive = true;
     for (const auto& f : liveFrames (decoded))

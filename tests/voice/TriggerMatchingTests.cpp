@@ -11,7 +11,7 @@ using namespace quirkstave;
 
 namespace
 {
-using Pad = VoiceEngine::TriggerBankEntry;
+using Pad = VoiceEngine::TriggerPad;
 
 std::array<float, 16> shapeOf (int seed)
 {
@@ -42,11 +42,11 @@ PitchTracker::Frame noise (float peak, const std::array<float, 16>& shape, float
 Pad padFor (const std::array<float, 16>& shape, int note)
 {
     Pad p;
-    p.tmpl = shape;
+    p.legacyShape = shape;
     p.note = note;
-    p.hasTmpl = true;
-    p.brMin = 0.0f;
-    p.brMax = 1.0f;
+    p.armed = true;
+    p.brightLo = 0.0f;
+    p.brightHi = 1.0f;
     return p;
 }
 
@@ -128,15 +128,15 @@ TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
         int verdict;
     };
     auto reject = padFor (kick, 40);
-    reject.reject = true;
+    reject.isReject = true;
     auto twin = padFor (kick, 38);
     auto dim = padFor (kick, 36);
-    dim.dbMin = -6.0f;
-    dim.loudnessMarginDb = 2.0f;
+    dim.levelDb = -6.0f;
+    dim.levelTolDb = 2.0f;
     auto never = padFor (kick, 36);
-    never.takeCount = -1;
+    never.templateCount = -1;
     auto disarmed = padFor (kick, 36);
-    disarmed.hasTmpl = false;
+    disarmed.armed = false;
     const Case cases[] = {
         {"no armed pad", {disarmed}, kick, 0.3f, 0.1f, 0},
         {"not similar", {padFor (kick, 36)}, snare, 0.3f, 0.1f, 2},
@@ -176,7 +176,7 @@ TEST (TriggerMatching, VelocityFollowsTheLevelOrStaysAtAHundred)
 {
     const auto click = shapeOf (2);
     auto soft = padFor (click, 42);
-    soft.dbMin = -20.0f;
+    soft.levelDb = -20.0f;
     Rig rig ({soft});
     rig.hit (std::pow (10.0f, -26.0f / 20.0f) * 1.001f, click); // dbMin - bloomDb
     ASSERT_EQ (rig.noteOns ().size (), 1u);

@@ -68,13 +68,13 @@ TEST (VoiceSwaps, PadTablesAndRouteCurvesSwapUnderRunningFrames)
     engine.triggersActive = true;
     for (auto& route : engine.routes)
         route.on = true;
-    std::vector<VoiceEngine::TriggerBankEntry> pads (VoiceEngine::maxTriggerPads);
+    std::vector<VoiceEngine::TriggerPad> pads (VoiceEngine::maxTriggerPads);
     for (size_t i = 0; i < pads.size (); ++i)
     {
         pads[i].note = 36 + (int) i;
-        pads[i].takeCount = 0;
-        pads[i].dbMin = -20.0f;
-        pads[i].similarityBar = 0.0f;
+        pads[i].templateCount = 0;
+        pads[i].levelDb = -20.0f;
+        pads[i].simThreshold = 0.0f;
         for (auto& w : pads[i].weights)
             w = 1.0f;
     }

@@ -201,3 +201,17 @@ TEST (YinPitch, BadInputGivesEmptyEvidence)
         EXPECT_EQ (e.sampleRate, 0.0) << c.name;
     }
 }
+
+TEST (YinPitch, ABandBelowTheWindowsLagsStillGivesFramesWithoutCandidates)
+{
+    // 1..2 Hz: every lag of the band lies past the longest window's reach. The input itself is
+    // valid, so the tracker answers with frames that hold no candidate, not with no evidence.
+    const auto x = sine (220.0, 44100.0, 44100);
+    YinConfig config;
+    config.minHz = 1.0;
+    config.maxHz = 2.0;
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 44100.0, config, nullptr);
+    ASSERT_FALSE (e.frames.empty ());
+    for (const auto& f : e.frames)
+        EXPECT_EQ (f.count, 0);
+}

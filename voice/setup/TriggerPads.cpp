@@ -124,7 +124,7 @@ float defaultGuardMs (int type) noexcept
 }
 
 int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
-                      std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads>& bank) noexcept
+                      std::array<VoiceEngine::TriggerPad, maxTriggerPads>& bank) noexcept
 {
     const int count = std::min ((int) pads.size (), maxTriggerPads);
     std::array<Vector, maxTriggerPads> mean{}, var{};
@@ -135,19 +135,19 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
     {
         const auto& pad = pads[(size_t) i];
         auto& e = bank[(size_t) i];
-        e = VoiceEngine::TriggerBankEntry ();
+        e = VoiceEngine::TriggerPad ();
         e.note = pad.note;
         e.vel = pad.vel;
         e.cutSelf = pad.cutSelf;
-        e.hasTmpl = pad.tmplN > 0;
-        e.tmpl = pad.tmpl;
+        e.armed = pad.tmplN > 0;
+        e.legacyShape = pad.tmpl;
         const auto& tv = typeValues[(size_t) effectiveTriggerType (pad)];
-        e.identityFrames = tv.identityFrames;
-        e.vetoClarity = tv.vetoClarity;
-        e.loudnessMarginDb = tv.loudnessMarginDb;
-        e.brightnessTolerance = tv.brightnessTolerance;
-        e.sustainFraction = tv.sustainFraction;
-        e.reject = tv.reject;
+        e.confirmFrames = tv.identityFrames;
+        e.maxClarity = tv.vetoClarity;
+        e.levelTolDb = tv.loudnessMarginDb;
+        e.brightTol = tv.brightnessTolerance;
+        e.sustainRatio = tv.sustainFraction;
+        e.isReject = tv.reject;
         barMargin[(size_t) i] = tv.barMargin;
         e.guardFrames = std::max (1, (int) std::lround (pad.guardMs / std::max (framePeriodMs, 1.0)));
 
@@ -155,20 +155,20 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
         takes[(size_t) i] = n;
         for (int t = 0; t < n; ++t)
         {
-            auto& v = e.takeVectors[(size_t) t];
+            auto& v = e.templates[(size_t) t];
             std::copy (pad.templates[(size_t) t].begin (), pad.templates[(size_t) t].end (), v.begin ());
             v[32] = pad.takeBr[(size_t) t] * 0.25f;
         }
-        e.takeCount = n;
+        e.templateCount = n;
         for (int k = 0; k < vectorSize && n > 0; ++k)
         {
             double sum = 0;
             for (int t = 0; t < n; ++t)
-                sum += e.takeVectors[(size_t) t][(size_t) k];
+                sum += e.templates[(size_t) t][(size_t) k];
             const double m = sum / n;
             double sq = 0;
             for (int t = 0; t < n; ++t)
-                sq += (e.takeVectors[(size_t) t][(size_t) k] - m) * (e.takeVectors[(size_t) t][(size_t) k] - m);
+                sq += (e.templates[(size_t) t][(size_t) k] - m) * (e.templates[(size_t) t][(size_t) k] - m);
             mean[(size_t) i][(size_t) k] = (float) m;
             var[(size_t) i][(size_t) k] = (float) (sq / n);
         }
@@ -182,17 +182,17 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
                 brMin = std::min (brMin, pad.takeBr[(size_t) t]), brMax = std::max (brMax, pad.takeBr[(size_t) t]);
                 dbMin = std::min (dbMin, pad.takeDb[(size_t) t]), dbMax = std::max (dbMax, pad.takeDb[(size_t) t]);
             }
-            e.bloomDb = juce::jlimit (0.0f, 18.0f, (float) (bloom / std::max (n, 1)));
-            e.brMin = brMin, e.brMax = brMax, e.dbMin = dbMin, e.dbMax = dbMax;
+            e.velOffsetDb = juce::jlimit (0.0f, 18.0f, (float) (bloom / std::max (n, 1)));
+            e.brightLo = brMin, e.brightHi = brMax, e.levelDb = dbMin, e.loudDb = dbMax;
             if (n >= 2)
             {
                 float lo = 2.0f, hi = -2.0f;
                 for (int t = 0; t < n; ++t)
                 {
-                    const float b = templateBalance (e.takeVectors[(size_t) t].data ());
+                    const float b = templateBalance (e.templates[(size_t) t].data ());
                     lo = std::min (lo, b), hi = std::max (hi, b);
                 }
-                e.balMin = lo, e.balMax = hi;
+                e.tiltLo = lo, e.tiltHi = hi;
             }
         }
     }
@@ -237,31 +237,31 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
         {
             double nearest = -1.0;
             Vector a;
-            std::copy (e.takeVectors[(size_t) j].begin (), e.takeVectors[(size_t) j].end (), a.begin ());
+            std::copy (e.templates[(size_t) j].begin (), e.templates[(size_t) j].end (), a.begin ());
             for (int o = 0; o < n; ++o)
             {
                 if (o == j)
                     continue;
                 Vector b;
-                std::copy (e.takeVectors[(size_t) o].begin (), e.takeVectors[(size_t) o].end (), b.begin ());
+                std::copy (e.templates[(size_t) o].begin (), e.templates[(size_t) o].end (), b.begin ());
                 nearest = std::max (nearest, (double) (float) weightedSimilarity (a, b, w));
             }
             worst = std::min (worst, nearest);
         }
-        e.similarityBar = (float) juce::jlimit (0.52, 0.92, worst - barMargin[(size_t) i]);
+        e.simThreshold = (float) juce::jlimit (0.52, 0.92, worst - barMargin[(size_t) i]);
     }
     return count;
 }
 
 void publishTriggerBank (VoiceEngine& engine, const std::vector<TriggerPad>& pads, bool triggersSwitch)
 {
-    std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads> bank{};
+    std::array<VoiceEngine::TriggerPad, maxTriggerPads> bank{};
     const double frameMs = engine.getFramePeriodMs ();
     const int count = buildTriggerBank (pads, frameMs, bank);
     engine.setTriggerPads (bank.data (), count);
     bool anything = false;
     for (int i = 0; i < count; ++i)
-        anything = anything || bank[(size_t) i].hasTmpl;
+        anything = anything || bank[(size_t) i].armed;
     engine.triggersActive.exchange (triggersSwitch && anything);
 }
 

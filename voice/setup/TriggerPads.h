@@ -55,7 +55,7 @@ float takeLevelDb (float linear) noexcept;
 /** The engine's bank for these pads (at most the first 8), as the matcher reads it. Message
     thread; allocates nothing. */
 int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
-                      std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads>& bank) noexcept;
+                      std::array<VoiceEngine::TriggerPad, maxTriggerPads>& bank) noexcept;
 /** Builds and hands the bank to the engine, and sets its triggers-active flag: on only when the
     switch is on and a pad has something to match. Message thread. */
 void publishTriggerBank (VoiceEngine& engine, const std::vector<TriggerPad>& pads, bool triggersSwitch);

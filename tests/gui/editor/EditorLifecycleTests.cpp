@@ -215,7 +215,7 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
     const bool outputBefore = ! processor.getParts ().getObservation ().audioMuted.load ();
 
     std::atomic<bool> framesRun{true};
-    std::atomic<int> renderLoops{0};
+    std::atomic<int> renderLoops{0}, framesSent{0};
     std::atomic<bool> renderSawStop{false}, finishedRan{false};
     std::thread frames;
     {
@@ -245,11 +245,12 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
                 {
                     f.pitchNote = 60.5f;
                     recorder.deliverFrame (f);
+                    ++framesSent;
                 }
             });
         recorder.recordingTake = true;
         processor.getParts ().getTriggerLearn ().triggerLearnSlot = 3;
-        while (editor->getLastVoicePitch () < 0.0f)
+        while (framesSent.load () < 3)
             std::this_thread::yield ();
         while (renderLoops.load () < 3)
             std::this_thread::yield ();

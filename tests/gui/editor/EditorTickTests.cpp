@@ -1901,28 +1901,38 @@ TEST (EditorSong, TheShownPlaylistsSongPlaysFromItsRulerAndTheRollFollowsItsOwnP
 
 TEST (EditorTick, ALivePreviewGetsItsAnalysisBackAndAFilesNoteEndsWithItsPlayback)
 {
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    auto& tick = editor.getTick ();
-    auto& recorder = processor.getParts ().getInputRecorder ();
-    auto& engine = processor.getParts ().getVoiceEngine ();
-    tick.run ();
-    editor.setVoiceInputActive (true);
-    ASSERT_TRUE (recorder.isAnalysisThreadRunning ());
-    ASSERT_TRUE (recorder.stopAnalysisThread (2000)) << "what a host's prepare may leave behind";
-    tick.run ();
-    EXPECT_TRUE (recorder.isAnalysisThreadRunning ()) << "the preview's analysis runs again";
+    // The MIDI effect's plug-in takes the voice bus as the instrument's does.
+    for (const auto edition :
+         {QuirkstaveAudioProcessor::Edition::instrument, QuirkstaveAudioProcessor::Edition::midiEffect})
+    {
+        SCOPED_TRACE (edition == QuirkstaveAudioProcessor::Edition::midiEffect ? "MIDI effect" : "instrument");
+        QuirkstaveAudioProcessor processor (edition);
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& recorder = processor.getParts ().getInputRecorder ();
+        auto& engine = processor.getParts ().getVoiceEngine ();
+        tick.run ();
+        editor.setVoiceInputActive (true);
+        ASSERT_TRUE (recorder.isAnalysisThreadRunning ());
+        // Lost again right after a restart, it comes back at the next tick all the same.
+        for (int round = 0; round < 2; ++round)
+        {
+            ASSERT_TRUE (recorder.stopAnalysisThread (2000)) << "what a host's prepare may leave behind";
+            tick.run ();
+            EXPECT_TRUE (recorder.isAnalysisThreadRunning ()) << "the preview's analysis runs again, round " << round;
+        }
 
-    recorder.fileMode = true;
-    recorder.filePlaying = true;
-    engine.currentNote = 62;
-    tick.run ();
-    EXPECT_EQ (engine.getCurrentNote (), 62) << "the file still plays";
-    recorder.filePlaying = false;
-    tick.run ();
-    EXPECT_EQ (engine.getCurrentNote (), -1) << "its playback ended";
-    recorder.fileMode = false;
-    editor.setVoiceInputActive (false);
+        recorder.fileMode = true;
+        recorder.filePlaying = true;
+        engine.currentNote = 62;
+        tick.run ();
+        EXPECT_EQ (engine.getCurrentNote (), 62) << "the file still plays";
+        recorder.filePlaying = false;
+        tick.run ();
+        EXPECT_EQ (engine.getCurrentNote (), -1) << "its playback ended";
+        recorder.fileMode = false;
+        editor.setVoiceInputActive (false);
+    }
 }
 
 TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)

@@ -20,12 +20,12 @@ using namespace quirkstave;
 
 namespace
 {
-// Sings a 440 Hz tone into a plug-in's recorder as the block would, and waits for the analysis.
-void sing (QuirkstaveAudioProcessor& p, double seconds)
+// Sings a tone (A4 unless told) into a plug-in's recorder as the block would, and waits for the analysis.
+void sing (QuirkstaveAudioProcessor& p, double seconds, double hz = 440.0)
 {
     std::vector<float> x ((size_t) (seconds * 48000.0));
     for (size_t i = 0; i < x.size (); ++i)
-        x[i] = 0.4f * (float) std::sin (2.0 * M_PI * 440.0 * (double) i / 48000.0);
+        x[i] = 0.4f * (float) std::sin (2.0 * M_PI * hz * (double) i / 48000.0);
     for (size_t i = 0; i + 512 <= x.size (); i += 512)
     {
         const float* channels[] = {x.data () + i};
@@ -64,7 +64,6 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
 
     sing (p, 0.3);
     EXPECT_EQ (engine.getCurrentNote (), -1) << "voice input off: frames reach no engine";
-    EXPECT_NEAR (editor.getLastVoicePitch (), 69.0f, 0.05f) << "but the pitch is still shown";
 
     editor.checkVoiceInput (true, false);
     EXPECT_TRUE (editor.isVoiceInputOn ());
@@ -99,6 +98,24 @@ TEST (VoiceInput, APluginsVoiceInputAnalysesEvery128Samples)
     EXPECT_EQ (recorder.tracker.getHop (), 128);
     EXPECT_DOUBLE_EQ (p.getParts ().getVoiceEngine ().getFramePeriodMs (), 128 * 1000.0 / 48000.0);
     editor.checkVoiceInput (false, false);
+}
+
+TEST (VoiceInput, WithVoiceInputOffAPluginsFramesGoNowhere)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    sing (p, 0.3);
+    EXPECT_LT (editor.getLastVoicePitch (), 0.0f) << "no listener at the editor's opening";
+    editor.checkVoiceInput (true, false);
+    sing (p, 0.3);
+    ASSERT_NEAR (editor.getLastVoicePitch (), 69.0f, 0.05f) << "switched on, the live voice hears it";
+    editor.checkVoiceInput (false, false);
+    const auto heard = p.getParts ().getInputRecorder ().frameCounter.load ();
+    sing (p, 0.3, 220.0);
+    ASSERT_GT (p.getParts ().getInputRecorder ().frameCounter.load (), heard) << "the analysis runs on";
+    EXPECT_NEAR (editor.getLastVoicePitch (), 69.0f, 0.05f) << "switched off, the A3's frames reach no listener";
 }
 
 TEST (VoiceInput, ANoteIsLoggedWhereItWasSungHoweverFarTheAnalysisLagsBehindTheInput)

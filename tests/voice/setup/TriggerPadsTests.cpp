@@ -60,42 +60,42 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
     {
         const char* name;
         std::function<TriggerPad ()> pad;
-        std::function<void (const VoiceEngine::TriggerBankEntry&)> check;
+        std::function<void (const VoiceEngine::TriggerPad&)> check;
     };
     const std::vector<Case> cases{
         {"one take: unit weights and the default bar", [] { return taughtPad (1); },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
              EXPECT_EQ (e.weights[5], 1.0f);
-             EXPECT_EQ (e.similarityBar, 0.7f);
-             EXPECT_EQ (e.dbMin, -30.0f) << "ranges only from two takes";
-             EXPECT_EQ (e.identityFrames, 2) << "an Auto pad without a guess";
-             EXPECT_EQ (e.vetoClarity, 0.8f);
+             EXPECT_EQ (e.simThreshold, 0.7f);
+             EXPECT_EQ (e.levelDb, -30.0f) << "ranges only from two takes";
+             EXPECT_EQ (e.confirmFrames, 2) << "an Auto pad without a guess";
+             EXPECT_EQ (e.maxClarity, 0.8f);
          }},
         {"two takes set the ranges", [] { return taughtPad (2, 0.3f, -12.0f); },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
-             EXPECT_EQ (e.similarityBar, 0.7f);
-             EXPECT_EQ (e.dbMin, -13.0f);
-             EXPECT_EQ (e.dbMax, -12.0f);
-             EXPECT_NEAR (e.brMin, 0.3f, 1e-6);
-             EXPECT_NEAR (e.brMax, 0.31f, 1e-6);
-             EXPECT_NEAR (e.bloomDb, 4.0f, 1e-5);
-             EXPECT_LE (e.balMin, e.balMax);
-             EXPECT_NEAR (e.takeVectors[1][32], 0.31f * 0.25f, 1e-6) << "brightness is the 33rd value";
+             EXPECT_EQ (e.simThreshold, 0.7f);
+             EXPECT_EQ (e.levelDb, -13.0f);
+             EXPECT_EQ (e.loudDb, -12.0f);
+             EXPECT_NEAR (e.brightLo, 0.3f, 1e-6);
+             EXPECT_NEAR (e.brightHi, 0.31f, 1e-6);
+             EXPECT_NEAR (e.velOffsetDb, 4.0f, 1e-5);
+             EXPECT_LE (e.tiltLo, e.tiltHi);
+             EXPECT_NEAR (e.templates[1][32], 0.31f * 0.25f, 1e-6) << "brightness is the 33rd value";
          }},
         {"twelve identical Kick takes", [] { return identicalTakes (1); },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
-             EXPECT_NEAR (e.similarityBar, 0.88f, 1e-5);
-             EXPECT_EQ (e.loudnessMarginDb, 24.0f);
+             EXPECT_NEAR (e.simThreshold, 0.88f, 1e-5);
+             EXPECT_EQ (e.levelTolDb, 24.0f);
              EXPECT_NEAR (e.weights[0], 1.0f / 1e-6f, 1.0f) << "no spread: D / reg";
          }},
         {"twelve identical Click takes", [] { return identicalTakes (4); },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
-             EXPECT_NEAR (e.similarityBar, 0.91f, 1e-5);
-             EXPECT_EQ (e.identityFrames, 1);
+             EXPECT_NEAR (e.simThreshold, 0.91f, 1e-5);
+             EXPECT_EQ (e.confirmFrames, 1);
          }},
         {"negative bloom",
          []
@@ -105,7 +105,7 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
                  p.takeDbE[(size_t) t] = p.takeDb[(size_t) t] + 3.0f;
              return p;
          },
-         [] (const VoiceEngine::TriggerBankEntry& e) { EXPECT_EQ (e.bloomDb, 0.0f); }},
+         [] (const VoiceEngine::TriggerPad& e) { EXPECT_EQ (e.velOffsetDb, 0.0f); }},
         {"bloom above 18",
          []
          {
@@ -114,7 +114,7 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
                  p.takeDbE[(size_t) t] = p.takeDb[(size_t) t] - 30.0f;
              return p;
          },
-         [] (const VoiceEngine::TriggerBankEntry& e) { EXPECT_EQ (e.bloomDb, 18.0f); }},
+         [] (const VoiceEngine::TriggerPad& e) { EXPECT_EQ (e.velOffsetDb, 18.0f); }},
         {"reject",
          []
          {
@@ -122,19 +122,19 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
              p.type = 5;
              return p;
          },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
-             EXPECT_TRUE (e.reject);
-             EXPECT_EQ (e.vetoClarity, 2.0f) << "never vetoed as singing";
+             EXPECT_TRUE (e.isReject);
+             EXPECT_EQ (e.maxClarity, 2.0f) << "never vetoed as singing";
          }},
         {"a type outside the table matches as an untyped pad", [] { return identicalTakes (7); },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
-             EXPECT_FALSE (e.reject);
-             EXPECT_EQ (e.identityFrames, 2);
-             EXPECT_EQ (e.vetoClarity, 0.8f);
-             EXPECT_EQ (e.loudnessMarginDb, 20.0f);
-             EXPECT_NEAR (e.similarityBar, 0.91f, 1e-5) << "the untyped bar margin";
+             EXPECT_FALSE (e.isReject);
+             EXPECT_EQ (e.confirmFrames, 2);
+             EXPECT_EQ (e.maxClarity, 0.8f);
+             EXPECT_EQ (e.levelTolDb, 20.0f);
+             EXPECT_NEAR (e.simThreshold, 0.91f, 1e-5) << "the untyped bar margin";
          }},
         {"a negative mean count has nothing to match",
          []
@@ -143,18 +143,18 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
              p.tmplN = -3;
              return p;
          },
-         [] (const VoiceEngine::TriggerBankEntry& e) { EXPECT_FALSE (e.hasTmpl); }},
+         [] (const VoiceEngine::TriggerPad& e) { EXPECT_FALSE (e.armed); }},
         {"nothing taught never matches", [] { return TriggerPad (); },
-         [] (const VoiceEngine::TriggerBankEntry& e)
+         [] (const VoiceEngine::TriggerPad& e)
          {
-             EXPECT_FALSE (e.hasTmpl);
-             EXPECT_EQ (e.takeCount, 0);
+             EXPECT_FALSE (e.armed);
+             EXPECT_EQ (e.templateCount, 0);
          }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads> bank{};
+        std::array<VoiceEngine::TriggerPad, maxTriggerPads> bank{};
         EXPECT_EQ (buildTriggerBank ({c.pad ()}, 5.8, bank), 1);
         c.check (bank[0]);
     }
@@ -164,7 +164,7 @@ TEST (TriggerBank, GuardFramesNinthPadAndTheActiveFlag)
 {
     std::vector<TriggerPad> pads (9, taughtPad (0));
     pads[0].guardMs = 45.0f;
-    std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads> bank{};
+    std::array<VoiceEngine::TriggerPad, maxTriggerPads> bank{};
     {
         test::AllocationScope scope;
         EXPECT_EQ (buildTriggerBank (pads, 5.8, bank), 8) << "a ninth pad is never published";
@@ -199,7 +199,7 @@ TEST (TriggerBank, TwoStrongPadsWeighWhatTellsThemApart)
     auto a = taughtPad (4), b = taughtPad (4);
     for (auto& t : b.templates)
         t[7] += 0.5f; // b differs from a in value 7 only
-    std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads> bank{};
+    std::array<VoiceEngine::TriggerPad, maxTriggerPads> bank{};
     buildTriggerBank ({a, b}, 5.8, bank);
     EXPECT_GT (bank[0].weights[7], bank[0].weights[8]);
 }
