@@ -1445,6 +1445,68 @@ TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItse
     EXPECT_EQ (p->getHeight (), plain) << "back on MPE the panel keeps its height on this tab";
 }
 
+TEST (VoiceSettingsPanel, SectionHeadingsStartAtTheirSectionsCorner)
+{
+    const test::ScopedSkin skin (0);
+    Panel p;
+    p->setTab (VoiceSettingsComponent::outTab);
+    test::pumpMessages (10);
+    const auto& sections = p->getLayout ().sections;
+    ASSERT_FALSE (sections.empty ());
+    const auto image = paintPanel (*p);
+    const auto sec = sections.front ().first;
+    // The heading is drawn in the section's own rectangle (13 high), over the page with no frame of
+    // its own: its first letter's strokes stand out of the page within the section's first 7 columns.
+    const juce::Rectangle<int> corner (sec.getX () + 1, sec.getY () + 1, p->px (7) - 1, p->px (13) - 1);
+    int page = 255;
+    for (int y = corner.getY (); y < corner.getBottom (); ++y)
+        for (int x = corner.getX (); x < corner.getRight (); ++x)
+            page = std::min (page, (int) image.getPixelAt (x, y).getRed ());
+    int lit = 0;
+    for (int y = corner.getY (); y < corner.getBottom (); ++y)
+        for (int x = corner.getX (); x < corner.getRight (); ++x)
+            lit += image.getPixelAt (x, y).getRed () > page + 0x14 ? 1 : 0;
+    EXPECT_GT (lit, 3) << sections.front ().second;
+    const juce::Point<int> edge (sec.getX (), sec.getBottom () - 2), outside (sec.getX () - 2, sec.getBottom () - 2);
+    EXPECT_EQ (image.getPixelAt (edge.x, edge.y), image.getPixelAt (outside.x, outside.y))
+        << "the section's edge is the page's own";
+}
+
+TEST (VoiceSettingsPanel, TheCalibrationCardLiesUnderThePagesControls)
+{
+    // The card is painted with the page, before the child controls: the button that started the
+    // run (and stops it) stays in sight over it.
+    Panel p;
+    p->controls.calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    ASSERT_TRUE (p.host.calibrator.isRunning ());
+    p->tick ();
+    const auto button = p->controls.calibrateButton.getBounds ();
+    ASSERT_FALSE (button.isEmpty ());
+    const auto card = p->getLayout ().page.reduced (p->px (10));
+    ASSERT_TRUE (card.intersects (button));
+    const auto image = paintPanel (*p);
+    savePng (image, "calibration-card.png");
+    juce::Image alone (juce::Image::ARGB, button.getWidth (), button.getHeight (), true);
+    {
+        juce::Graphics g (alone);
+        p->controls.calibrateButton.paintEntireComponent (g, true);
+    }
+    int same = 0, counted = 0;
+    for (int y = 0; y < button.getHeight (); ++y)
+        for (int x = 0; x < button.getWidth (); ++x)
+            if (alone.getPixelAt (x, y).getAlpha () == 255)
+            {
+                ++counted;
+                same += image.getPixelAt (button.getX () + x, button.getY () + y) == alone.getPixelAt (x, y) ? 1 : 0;
+            }
+    ASSERT_GT (counted, 0);
+    EXPECT_GT (same, counted * 9 / 10) << same << " of " << counted << " button pixels on screen";
+    p->controls.calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_FALSE (p.host.calibrator.isRunning ()) << "the button in sight stops the run";
+}
+
 } // namespace quirkstave
 
 namespace quirkstave
