@@ -332,7 +332,7 @@ void VoicePanelPainter::paintWaveform (juce::Graphics& g, juce::Rectangle<int> a
 {
     auto& recorder = panel.host.inputRecorder ();
     const int count = juce::jlimit (1, 1600, a.getWidth ());
-    const int n = waveformSampleCount (recorder.getSampleRate (), InputRecorder::recentRingSize);
+    const int n = waveformSampleCount (recorder.getSampleRate ());
     if (n < 2 || a.isEmpty ())
         return;
     recorder.copyRecentInput (panel.readings.scratch.data (), n);

@@ -33,6 +33,9 @@ public:
     double senderSampleRate = 0.0;
     bool deviceButtonLive = false, tuneBindLit = false;
     std::array<float, 28> spectrumBands{};
+    /** The oscilloscope's longest window; the scratch buffer holds it (the waveform's is shorter). */
+    static constexpr int scopeMaxSamples = 60000;
+    static_assert (scopeMaxSamples <= InputRecorder::recentRingSize);
     int scopeColumns = 1, scopeSampleCount = 0;
     std::array<float, 1600> scopeMin{}, scopeMax{};
     // Key detection.

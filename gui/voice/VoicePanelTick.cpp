@@ -292,7 +292,7 @@ void VoicePanelReadouts::tickScope ()
 {
     auto& recorder = panel.host.inputRecorder ();
     const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : 44100.0;
-    const int n = std::min ({(int) (1.2 * rate), 60000, InputRecorder::recentRingSize});
+    const int n = std::min ((int) (1.2 * rate), scopeMaxSamples);
     if ((int) scratch.size () < n)
         return;
     recorder.copyRecentInput (scratch.data (), n);

@@ -1320,24 +1320,41 @@ namespace
 {
 TEST (VoiceSettingsPanel, WaveformMarksTheNoteEventsInItsWindow)
 {
-    Panel p;
-    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
-    p.host.recorder.inputSampleCount = 100000;
-    p->setTab (VoiceSettingsComponent::trackTab);
-    const auto blank = paintPanel (*p);
-    // A note-on 8000 samples ago (inside the 16800-sample window) and one from before it.
-    p.host.engine.events[0] = {100000 - 8000, 1};
-    p.host.engine.events[1] = {100000 - 30000, 0};
-    p.host.engine.eventCount = 2;
-    const auto image = paintPanel (*p);
-    const auto area = p->getLayout ().trackDisplay.reduced (2);
-    const int x = area.getRight () - (int) std::lround (8000.0 * area.getWidth () / 16800.0);
-    const auto marker = image.getPixelAt (x, area.getCentreY () + 10);
-    EXPECT_NE (marker, blank.getPixelAt (x, area.getCentreY () + 10));
-    EXPECT_GT (marker.getGreen (), 150) << "a green note-on line";
-    const int outside = area.getX () + 2;
-    EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
-        << "the older event lies outside the window";
+    // The window is 0.35 s of input, at most 38400 samples: a note-on near its left end is marked,
+    // a note-off from before it is not.
+    struct Case
+    {
+        double rate;
+        int window, onAge, offAge;
+    };
+    for (const auto& c :
+         {Case{48000.0, 16800, 8000, 30000}, Case{96000.0, 33600, 33000, 40000}, Case{192000.0, 38400, 35000, 45000}})
+    {
+        Panel p;
+        ASSERT_TRUE (p.host.recorder.prepare (c.rate, false));
+        const std::uint64_t now = 200000;
+        p.host.recorder.inputSampleCount = (std::int64_t) now;
+        p->setTab (VoiceSettingsComponent::trackTab);
+        const auto blank = paintPanel (*p);
+        p.host.engine.events[0] = {now - (std::uint64_t) c.onAge, 1};
+        p.host.engine.events[1] = {now - (std::uint64_t) c.offAge, 0};
+        p.host.engine.eventCount = 2;
+        const auto image = paintPanel (*p);
+        const auto area = p->getLayout ().trackDisplay.reduced (2);
+        // The 1-pixel line may fall across two columns: the greener of the three around it.
+        const int x = area.getRight () - (int) std::lround ((double) c.onAge * area.getWidth () / c.window);
+        const int y = area.getCentreY () + 10;
+        int line = x;
+        for (int k = x - 1; k <= x + 1; ++k)
+            line = image.getPixelAt (k, y).getGreen () > image.getPixelAt (line, y).getGreen () ? k : line;
+        const auto marker = image.getPixelAt (line, y);
+        EXPECT_NE (marker, blank.getPixelAt (line, y)) << c.rate;
+        EXPECT_GT (marker.getGreen (), 100) << "a green note-on line at " << c.rate;
+        EXPECT_GT (marker.getGreen (), 2 * marker.getRed ()) << c.rate;
+        const int outside = area.getX () + 2;
+        EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
+            << "the older event lies outside the window at " << c.rate;
+    }
 }
 TEST (VoiceSettingsPanel, TheWaveformDimsWhatCameAfterTheNoteEnded)
 {
@@ -1443,6 +1460,23 @@ TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItse
     p->controls.outputModeBox.setSelectedId (1, juce::sendNotificationSync);
     test::pumpMessages (30);
     EXPECT_EQ (p->getHeight (), plain) << "back on MPE the panel keeps its height on this tab";
+}
+
+TEST (VoiceSettingsPanel, TheOscilloscopeColumnsCoverOnePointTwoSecondsOfInput)
+{
+    struct Case
+    {
+        double rate;
+        int samples;
+    };
+    for (const auto& c : {Case{44100.0, 52920}, Case{48000.0, 57600}, Case{96000.0, 60000}})
+    {
+        Panel p;
+        ASSERT_TRUE (p.host.recorder.prepare (c.rate, false));
+        p->setTab (VoiceSettingsComponent::trackTab);
+        p->tick ();
+        EXPECT_EQ (p->readings.scopeSampleCount, c.samples) << c.rate;
+    }
 }
 
 TEST (VoiceSettingsPanel, SectionHeadingsStartAtTheirSectionsCorner)
