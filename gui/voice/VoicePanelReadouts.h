@@ -59,7 +59,7 @@ public:
     juce::dsp::FFT fft{10};
     // Tick state.
     double rateWindowStartMs = 0.0, measuredRateRatio = 0.0, lastTooltipMs = -1.0e9;
-    std::int64_t rateWindowStartCount = 0, spectrumStamp = -1;
+    std::int64_t rateWindowStartCount = 0, spectrumStamp = 0;
     std::uint64_t senderCounterSeen = 0, blockCounterSeen = 0;
     int senderStillTicks = 3;
     std::uint32_t readerConflictSeen = 0;

@@ -1479,6 +1479,29 @@ TEST (VoiceSettingsPanel, TheOscilloscopeColumnsCoverOnePointTwoSecondsOfInput)
     }
 }
 
+TEST (VoiceSettingsPanel, TheDeviceTypeTipKeepsItsWordsForThisSystemsLowLatencyType)
+{
+    // The line follows the chosen device type alone, open or not.
+    struct Case
+    {
+        bool open;
+        const char* type;
+        const char* tips;
+    };
+    for (const auto& c :
+         {Case{true, "ALSA", ">>> Not on JACK - switch device type in Audio Settings for low latency.\n"},
+          Case{false, "ALSA", ">>> Not on JACK - switch device type in Audio Settings for low latency.\n"},
+          Case{true, "JACK", ""}, Case{false, "JACK", ""}})
+    {
+        Panel p ([] (FakeVoicePanelHost& h) { h.standalone = true; });
+        p.host.status.deviceOpen = c.open;
+        p.host.status.deviceType = c.type;
+        p.host.recorder.inputSampleCount += 1024; // the tips follow new input
+        p->tick ();
+        EXPECT_EQ (p->controls.tipsLabel.getText (), c.tips) << c.type << (c.open ? " open" : " closed");
+    }
+}
+
 TEST (VoiceSettingsPanel, SectionHeadingsStartAtTheirSectionsCorner)
 {
     const test::ScopedSkin skin (0);
@@ -1504,6 +1527,21 @@ TEST (VoiceSettingsPanel, SectionHeadingsStartAtTheirSectionsCorner)
     const juce::Point<int> edge (sec.getX (), sec.getBottom () - 2), outside (sec.getX () - 2, sec.getBottom () - 2);
     EXPECT_EQ (image.getPixelAt (edge.x, edge.y), image.getPixelAt (outside.x, outside.y))
         << "the section's edge is the page's own";
+}
+
+TEST (VoiceSettingsPanel, ATickThatEndsAPitchHoldSkipsTheOscilloscope)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::calTab);
+    auto& gs = p->guide.guidedSetup;
+    gs.setupGroup = GuidedSetup::pitch;
+    gs.capturingGroup = GuidedSetup::pitch;
+    gs.capturingStep = 0;
+    gs.countdown = 1; // this tick's hold evaluation ends the tick
+    p->tick ();
+    EXPECT_EQ (p->readings.scopeSampleCount, 0) << "the oscilloscope, spectrum and repaint wait for the next tick";
+    p->tick ();
+    EXPECT_GT (p->readings.scopeSampleCount, 0) << "the next tick runs whole";
 }
 
 TEST (VoiceSettingsPanel, TheCalibrationCardLiesUnderThePagesControls)
@@ -1539,6 +1577,19 @@ TEST (VoiceSettingsPanel, TheCalibrationCardLiesUnderThePagesControls)
     p->controls.calibrateButton.triggerClick ();
     test::pumpMessages (20);
     EXPECT_FALSE (p.host.calibrator.isRunning ()) << "the button in sight stops the run";
+}
+
+TEST (VoiceSettingsPanel, TheTipsWaitForTheFirstInput)
+{
+    Panel p ([] (FakeVoicePanelHost& h) { h.standalone = true; });
+    p.host.status.deviceOpen = true;
+    p.host.status.deviceType = "ALSA";
+    ASSERT_EQ (p.host.recorder.inputSampleCount.load (), 0);
+    p->tick ();
+    EXPECT_EQ (p->controls.tipsLabel.getText (), "") << "no input has arrived since the panel was built";
+    p.host.recorder.inputSampleCount += 1024;
+    p->tick ();
+    EXPECT_TRUE (p->controls.tipsLabel.getText ().startsWith (">>> Not on JACK"));
 }
 
 } // namespace quirkstave
