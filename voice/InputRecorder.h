@@ -40,7 +40,8 @@ public:
     static constexpr int teachRingSize = 48000;
     /** How much of the teaching ring a trigger's take copies. */
     static constexpr int teachAudioSize = 24000;
-    static constexpr int recentRingSize = 32768;
+    /** Holds the longest view the panel shows: 1.2 s of input, at most 60000 samples. */
+    static constexpr int recentRingSize = 65536;
     static constexpr int fifoCapacity = 65536;
     static constexpr int timelineMarkCount = 1024;
     static constexpr int maxCapturedFrames = 262144;

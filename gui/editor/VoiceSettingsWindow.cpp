@@ -202,6 +202,8 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
     s.queueAgeMs = p.getVoiceQueueAgeMs ();
     s.hostedSynthLatency = editor.hostedInstrumentLatency ();
     if (auto* devices = editor.getStandaloneDevices ())
+    {
+        s.deviceType = devices->getCurrentAudioDeviceType ();
         if (auto* device = devices->getCurrentAudioDevice ())
         {
             s.deviceOpen = true;
@@ -213,6 +215,7 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
             s.deviceName = setup.inputDeviceName.isNotEmpty () ? setup.inputDeviceName : device->getName ();
             s.deviceType = device->getTypeName ();
         }
+    }
     return s;
 }
 bool EditorVoicePanelHost::checkVoiceBusMismatch ()

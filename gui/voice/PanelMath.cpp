@@ -482,10 +482,9 @@ float smoothBand (float previous, float target) noexcept
     return previous + (target - previous) * (target > previous ? 0.7f : 0.18f);
 }
 
-int waveformSampleCount (double sampleRate, int ringSize) noexcept
+int waveformSampleCount (double sampleRate) noexcept
 {
-    const int n = sampleRate > 0.0 ? std::min ((int) (0.35 * sampleRate), 38400) : 15434;
-    return std::min (n, ringSize);
+    return sampleRate > 0.0 ? std::min ((int) (0.35 * sampleRate), 38400) : 15434;
 }
 
 double butterworthMagnitude (double f, double cutoff, double sampleRate, bool highPass) noexcept

@@ -167,8 +167,8 @@ float spectrumBandLevel (float magnitude) noexcept;
 /** The band value moving toward target: 0.7 of the way rising, 0.18 falling. */
 float smoothBand (float previous, float target) noexcept;
 
-/** The waveform's sample count, never more than the recent ring holds. */
-int waveformSampleCount (double sampleRate, int ringSize) noexcept;
+/** The waveform's sample count: 0.35 s of input, at most 38400 samples. */
+int waveformSampleCount (double sampleRate) noexcept;
 
 /** The magnitude at f of the second-order Butterworth section of the input filters. */
 double butterworthMagnitude (double f, double cutoff, double sampleRate, bool highPass) noexcept;

@@ -260,7 +260,7 @@ void VoicePanelPainter::paintTunePage (juce::Graphics& g)
     panel.paintPitchRoll (g, area.reduced (1), panel.tuneRollSpan, tuneRollCentre, true, false);
     g.setFont (appFont (9.0f));
     g.setColour (juce::Colour (0xff475569));
-    g.drawText (juce::String (panel.tuneRollSpan, 0) + " st  (scroll to zoom)",
+    g.drawText (voicepanel::formatFixed (panel.tuneRollSpan, 0) + " st  (scroll to zoom)",
                 juce::Rectangle<int> (area.getRight () - 112, area.getY () + 1, 108, 10),
                 juce::Justification::centredRight, true);
     if (const int target = panel.host.voiceEngine ().displayScaleNote.load (); target >= 0)
@@ -271,11 +271,6 @@ void VoicePanelPainter::paintTunePage (juce::Graphics& g)
         g.drawText (juce::String::fromUTF8 ("\xe2\x86\x92 ") + voicepanel::keyboardNoteName (target),
                     juce::Rectangle<int> (area.getRight () - 74, area.getBottom () - 16, 70, 14),
                     juce::Justification::centredRight, true);
-    }
-    if (panel.readings.tuneBindLit)
-    {
-        g.setColour (juce::Colour (0xff22c55e).withAlpha (0.6f));
-        g.drawRect (area, 1);
     }
 }
 

@@ -432,10 +432,10 @@ bool VoicePanelGuide::handleSetupPress (juce::Point<int> at)
     return false;
 }
 
-void VoicePanelGuide::tickGuidedSetup ()
+bool VoicePanelGuide::tickGuidedSetup ()
 {
     if (! guidedSetup.isCapturing ())
-        return;
+        return false;
     auto& engine = panel.host.voiceEngine ();
     GuidedSetupTickInput in;
     in.level = panel.host.inputRecorder ().peakHold.load ();
@@ -446,14 +446,16 @@ void VoicePanelGuide::tickGuidedSetup ()
     in.brightness = engine.displayBrightness.load ();
     in.resonance = std::max (0.0f, engine.displayResonance.load ());
     in.soundingNote = engine.displayTracked.load ();
+    const bool pitchHold = guidedSetup.capturingGroup == GuidedSetup::pitch;
     if (guidedSetup.tick (in))
-        relayoutSetup ();
-    else
     {
-        panel.updateSetupStepButtons ();
-        const int g = juce::jlimit (0, GuidedSetup::numGroups - 1, guidedSetup.capturingGroup);
-        panel.repaint (panel.layout.setupGroups[(size_t) g]);
+        relayoutSetup ();
+        return pitchHold; // a pitch hold only changes the layout when its countdown ran out
     }
+    panel.updateSetupStepButtons ();
+    const int g = juce::jlimit (0, GuidedSetup::numGroups - 1, guidedSetup.capturingGroup);
+    panel.repaint (panel.layout.setupGroups[(size_t) g]);
+    return false;
 }
 
 void VoicePanelGuide::paintGuidedSetup (juce::Graphics& g)

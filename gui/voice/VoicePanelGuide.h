@@ -70,7 +70,8 @@ public:
     int setupGroupAt (juce::Point<int> at) const;
     /** Hovering the setup: the tracked group, its tooltip; true over anything the setup clicks. */
     bool hoverSetup (juce::Point<int> at, juce::String& tip);
-    void tickGuidedSetup ();
+    /** The walk's share of the tick; true when a pitch hold ended, which ends the tick. */
+    bool tickGuidedSetup ();
     void relayoutSetup ();
     void buildGuidedSetupControls ();
     void layoutGuidedSetup (juce::Rectangle<int>& area);

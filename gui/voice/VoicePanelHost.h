@@ -60,7 +60,7 @@ struct VoicePanelLiveStatus
     bool busVersionMismatch = false;
     double queueAgeMs = 0.0;
     int hostedSynthLatency = 0;
-    // Standalone device, when one is open.
+    // Standalone device, when one is open; its type is the chosen one even with none open.
     bool deviceOpen = false;
     double deviceRate = 0.0;
     int deviceBlock = 0, deviceInputChannels = 0;

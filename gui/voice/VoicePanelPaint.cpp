@@ -137,12 +137,10 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
         VoiceStyle::drawCard (g, page.toFloat (), true, false, cardColour);
     for (const auto& [rect, text] : layout.captions)
         VoiceStyle::drawLabel (g, rect, text, 1.0f);
-    for (const auto& section : layout.sections)
-        VoiceStyle::drawInset (g, section.first.toFloat (), juce::Colour ());
     if (currentTab == outTab)
         painter.paintCaptureCells (g);
     for (const auto& [rect, text] : layout.sections)
-        VoiceStyle::drawHeading (g, rect.withHeight (px (13)).translated (px (7), px (1)), text, 1.0f);
+        VoiceStyle::drawHeading (g, rect.withHeight (px (13)), text, 1.0f);
 
     if (currentTab == calTab)
         painter.paintCalPage (g);
@@ -171,6 +169,8 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     painter.paintLevelBar (g);
     if (host.inputRecorder ().fileMode.load ())
         fileInput.paintFileStrip (g);
+    // Under the child controls: the button that started the run stays in sight to stop it.
+    painter.paintCalibrationPanel (g);
     if (currentTab == tuneTab)
         painter.paintTunePage (g);
     if (currentTab == routesTab)
@@ -184,7 +184,6 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
 
 void VoiceSettingsComponent::paintOverChildren (juce::Graphics& g)
 {
-    painter.paintCalibrationPanel (g);
     if (currentTab != routesTab || routing.routeScrollMax <= 0 || layout.routeList.isEmpty ())
         return;
     const auto list = layout.routeList.toFloat ();
@@ -333,7 +332,7 @@ void VoicePanelPainter::paintWaveform (juce::Graphics& g, juce::Rectangle<int> a
 {
     auto& recorder = panel.host.inputRecorder ();
     const int count = juce::jlimit (1, 1600, a.getWidth ());
-    const int n = waveformSampleCount (recorder.getSampleRate (), InputRecorder::recentRingSize);
+    const int n = waveformSampleCount (recorder.getSampleRate ());
     if (n < 2 || a.isEmpty ())
         return;
     recorder.copyRecentInput (panel.readings.scratch.data (), n);

@@ -33,6 +33,9 @@ public:
     double senderSampleRate = 0.0;
     bool deviceButtonLive = false, tuneBindLit = false;
     std::array<float, 28> spectrumBands{};
+    /** The oscilloscope's longest window; the scratch buffer holds it (the waveform's is shorter). */
+    static constexpr int scopeMaxSamples = 60000;
+    static_assert (scopeMaxSamples <= InputRecorder::recentRingSize);
     int scopeColumns = 1, scopeSampleCount = 0;
     std::array<float, 1600> scopeMin{}, scopeMax{};
     // Key detection.
@@ -56,7 +59,7 @@ public:
     juce::dsp::FFT fft{10};
     // Tick state.
     double rateWindowStartMs = 0.0, measuredRateRatio = 0.0, lastTooltipMs = -1.0e9;
-    std::int64_t rateWindowStartCount = 0, spectrumStamp = -1;
+    std::int64_t rateWindowStartCount = 0, spectrumStamp = 0;
     std::uint64_t senderCounterSeen = 0, blockCounterSeen = 0;
     int senderStillTicks = 3;
     std::uint32_t readerConflictSeen = 0;

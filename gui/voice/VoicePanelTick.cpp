@@ -79,7 +79,8 @@ void VoiceSettingsComponent::tick ()
         matchTunePresetName ();
     readings.tickKeyHistogram ();
     syncOutputMatrix ();
-    guide.tickGuidedSetup ();
+    if (guide.tickGuidedSetup ())
+        return; // the ended hold's relayout repaints; the views wait for the next tick
     readings.tickScope ();
     readings.tickSpectrum ();
     auto live = layout.levelBar.getUnion (layout.trackDisplay);
@@ -292,7 +293,7 @@ void VoicePanelReadouts::tickScope ()
 {
     auto& recorder = panel.host.inputRecorder ();
     const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : 44100.0;
-    const int n = std::min ({(int) (1.2 * rate), 60000, InputRecorder::recentRingSize});
+    const int n = std::min ((int) (1.2 * rate), scopeMaxSamples);
     if ((int) scratch.size () < n)
         return;
     recorder.copyRecentInput (scratch.data (), n);
@@ -334,8 +335,8 @@ void VoicePanelReadouts::tickSpectrum ()
     juce::String tips;
     const auto status = panel.host.liveStatus ();
     // On Linux the low-latency device type is JACK.
-    if (panel.host.isStandalone () && ! panel.host.isMidiEffect () && status.deviceOpen && status.deviceType != "JACK")
-        tips << ">>> Not on JACK - switch the device type in Audio Settings for low latency.\n";
+    if (panel.host.isStandalone () && ! panel.host.isMidiEffect () && status.deviceType != "JACK")
+        tips << ">>> Not on JACK - switch device type in Audio Settings for low latency.\n";
     if (panel.host.voiceEngine ().steadyTone.load ())
         tips << "FEEDBACK SUSPECTED - use headphones or raise the gates.\n";
     if (status.hostedSynthLatency > 2048)

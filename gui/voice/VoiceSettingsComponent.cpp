@@ -51,7 +51,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     setLookAndFeel (&lnf);
     panelScale = clampPanelScale (host.uiScale ());
     lnf.scale = panelScale;
-    readings.scratch.assign (38400, 0.0f);
+    readings.scratch.assign ((size_t) VoicePanelReadouts::scopeMaxSamples, 0.0f);
     for (int i = 0; i < tabCount; ++i)
     {
         auto& b = tabButtons[(size_t) i];

@@ -124,9 +124,10 @@ TEST (InputRecorder, ChannelsAreMixedToMonoAndLongBlocksCutAt8192)
     r.processPluginInput (one, 0, 64);
     EXPECT_EQ (r.pluginInputCount.load (), 10000) << "empty blocks are ignored";
 
-    std::vector<float> zeros (40000, 1.0f);
-    r.copyRecentInput (zeros.data (), 40000);
-    EXPECT_EQ (std::count (zeros.begin (), zeros.end (), 0.0f), 40000) << "more than the ring holds gives zeros";
+    std::vector<float> zeros ((size_t) InputRecorder::recentRingSize + 1, 1.0f);
+    r.copyRecentInput (zeros.data (), (int) zeros.size ());
+    EXPECT_EQ (std::count (zeros.begin (), zeros.end (), 0.0f), (std::ptrdiff_t) zeros.size ())
+        << "more than the ring holds gives zeros";
 }
 
 TEST (InputRecorder, TheLevelWindowFollowsTheRate)

@@ -274,8 +274,8 @@ TEST (VoicePanelMath, SpectrumBandsAndWaveformWindow)
         int samples;
     };
     for (const auto& c :
-         {Case{0.0, 15434}, Case{44100.0, 15434}, Case{48000.0, 16800}, Case{96000.0, 32768}, Case{192000.0, 32768}})
-        EXPECT_EQ (waveformSampleCount (c.rate, 32768), c.samples) << "never more than the ring holds: " << c.rate;
+         {Case{0.0, 15434}, Case{44100.0, 15434}, Case{48000.0, 16800}, Case{96000.0, 33600}, Case{192000.0, 38400}})
+        EXPECT_EQ (waveformSampleCount (c.rate), c.samples) << c.rate;
 }
 
 TEST (VoicePanelMath, KeyDetection)

@@ -193,4 +193,53 @@ TEST (PitchRollView, TheTunePageNamesThePlayedNoteWithSixtyAsC4)
     EXPECT_LT (c4, c5 / 2) << "C4 " << c4 << " C5 " << c5;
 }
 
+TEST (PitchRollView, TheZoomCaptionNamesTheSpanWithNoDecimals)
+{
+    View v;
+    v.panel->setTab (VoiceSettingsComponent::tuneTab);
+    const auto area = v.panel->getLayout ().tunePitchView;
+    ASSERT_FALSE (area.isEmpty ());
+    v.panel->tuneRollSpan = 9.6f; // one notch in from 12
+    const auto image = panelImage (v);
+    const juce::Rectangle<int> box (area.getRight () - 112, area.getY () + 1, 108, 10);
+    // Drawing the caption again over itself changes hardly a pixel; another text changes many.
+    const auto changedBy = [&] (const juce::String& text)
+    {
+        juce::Image copy = image.createCopy ();
+        {
+            juce::Graphics g (copy);
+            g.setFont (appFont (9.0f));
+            g.setColour (juce::Colour (0xff475569));
+            g.drawText (text, box, juce::Justification::centredRight, true);
+        }
+        int changed = 0;
+        for (int y = box.getY (); y < box.getBottom (); ++y)
+            for (int x = box.getX (); x < box.getRight (); ++x)
+            {
+                const auto a = copy.getPixelAt (x, y), b = image.getPixelAt (x, y);
+                changed += std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ()) > 30 ? 1 : 0;
+            }
+        return changed;
+    };
+    const int whole = changedBy ("10 st  (scroll to zoom)"), decimal = changedBy ("9.6 st  (scroll to zoom)");
+    EXPECT_LT (whole, decimal) << "10 st: " << whole << ", 9.6 st: " << decimal;
+}
+
+TEST (PitchRollView, TheTunePageDrawsNoFrameOfItsOwnWhileTheTuneBindIsLit)
+{
+    View v;
+    v.panel->setTab (VoiceSettingsComponent::tuneTab);
+    const auto area = v.panel->getLayout ().tunePitchView;
+    ASSERT_FALSE (area.isEmpty ());
+    v.panel->readings.tuneBindLit = false;
+    const auto off = panelImage (v);
+    v.panel->readings.tuneBindLit = true;
+    const auto on = panelImage (v);
+    int differing = 0;
+    for (int x = area.getX (); x < area.getRight (); ++x)
+        differing += (on.getPixelAt (x, area.getY ()) != off.getPixelAt (x, area.getY ()) ? 1 : 0)
+                     + (on.getPixelAt (x, area.getBottom () - 1) != off.getPixelAt (x, area.getBottom () - 1) ? 1 : 0);
+    EXPECT_EQ (differing, 0) << "the lit Tune Bind shows on its button, not as a frame round the roll";
+}
+
 } // namespace quirkstave

@@ -111,6 +111,58 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     EXPECT_EQ (panel.guide.guidedSetup.setupGroup, -1);
 }
 
+// While the calibrator runs its card lies under the CAL page's controls: on the screen the button
+// that started the run shows over the card, and xdotool's click on it stops the run.
+TEST (VoicePanelWindow, TheCalibrationCardKeepsItsButtonInSightToStopTheRun)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    const auto shown = screen.show (panel, {60, 40, 480, 850});
+    screen.setPace (100, 300);
+    auto& button = panel.controls.calibrateButton;
+    ASSERT_TRUE (screen.click (
+        panel, {(float) panel.getLayout ().page.getX () + 4.0f, (float) panel.getLayout ().page.getCentreY ()}));
+    screen.turn (400);
+    ASSERT_TRUE (screen.click (button, button.getLocalBounds ().getCentre ().toFloat ()));
+    screen.turn (500);
+    ASSERT_TRUE (host.calibrator.isRunning ());
+    const auto card = panel.getLayout ().page.reduced (panel.px (10));
+    ASSERT_TRUE (card.intersects (button.getBounds ()));
+
+    juce::Image alone (juce::Image::ARGB, button.getWidth (), button.getHeight (), true);
+    {
+        juce::Graphics g (alone);
+        button.paintEntireComponent (g, true);
+    }
+    const auto topLeft = test::XScreen::screenPixel (button, {});
+    const auto onScreen =
+        screen.screenshot ("calibration-card-button", {topLeft.x, topLeft.y, button.getWidth (), button.getHeight ()})
+            .image;
+    ASSERT_TRUE (onScreen.isValid ());
+    int same = 0, counted = 0;
+    for (int y = 0; y < std::min (alone.getHeight (), onScreen.getHeight ()); ++y)
+        for (int x = 0; x < std::min (alone.getWidth (), onScreen.getWidth ()); ++x)
+            if (const auto want = alone.getPixelAt (x, y); want.getAlpha () == 255)
+            {
+                const auto got = onScreen.getPixelAt (x, y);
+                ++counted;
+                same += std::abs (got.getRed () - want.getRed ()) + std::abs (got.getGreen () - want.getGreen ())
+                                    + std::abs (got.getBlue () - want.getBlue ())
+                                < 12
+                            ? 1
+                            : 0;
+            }
+    ASSERT_GT (counted, 0);
+    EXPECT_GT (same, counted * 9 / 10) << same << " of " << counted << " of the button's pixels on the screen";
+
+    ASSERT_TRUE (screen.click (button, button.getLocalBounds ().getCentre ().toFloat ()));
+    screen.turn (500);
+    EXPECT_FALSE (host.calibrator.isRunning ()) << "the click in sight stops the run";
+}
+
 // A vowel pass begun by RECORD in a real window, sung through without a circle clicked: once the
 // walk has moved on, xdotool opens VOWELS again and reaches REDO, which sings the last hold again.
 TEST (VoicePanelWindow, XdotoolReachesRedoAfterAVowelPassBegunByRecord)

@@ -1320,24 +1320,41 @@ namespace
 {
 TEST (VoiceSettingsPanel, WaveformMarksTheNoteEventsInItsWindow)
 {
-    Panel p;
-    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
-    p.host.recorder.inputSampleCount = 100000;
-    p->setTab (VoiceSettingsComponent::trackTab);
-    const auto blank = paintPanel (*p);
-    // A note-on 8000 samples ago (inside the 16800-sample window) and one from before it.
-    p.host.engine.events[0] = {100000 - 8000, 1};
-    p.host.engine.events[1] = {100000 - 30000, 0};
-    p.host.engine.eventCount = 2;
-    const auto image = paintPanel (*p);
-    const auto area = p->getLayout ().trackDisplay.reduced (2);
-    const int x = area.getRight () - (int) std::lround (8000.0 * area.getWidth () / 16800.0);
-    const auto marker = image.getPixelAt (x, area.getCentreY () + 10);
-    EXPECT_NE (marker, blank.getPixelAt (x, area.getCentreY () + 10));
-    EXPECT_GT (marker.getGreen (), 150) << "a green note-on line";
-    const int outside = area.getX () + 2;
-    EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
-        << "the older event lies outside the window";
+    // The window is 0.35 s of input, at most 38400 samples: a note-on near its left end is marked,
+    // a note-off from before it is not.
+    struct Case
+    {
+        double rate;
+        int window, onAge, offAge;
+    };
+    for (const auto& c :
+         {Case{48000.0, 16800, 8000, 30000}, Case{96000.0, 33600, 33000, 40000}, Case{192000.0, 38400, 35000, 45000}})
+    {
+        Panel p;
+        ASSERT_TRUE (p.host.recorder.prepare (c.rate, false));
+        const std::uint64_t now = 200000;
+        p.host.recorder.inputSampleCount = (std::int64_t) now;
+        p->setTab (VoiceSettingsComponent::trackTab);
+        const auto blank = paintPanel (*p);
+        p.host.engine.events[0] = {now - (std::uint64_t) c.onAge, 1};
+        p.host.engine.events[1] = {now - (std::uint64_t) c.offAge, 0};
+        p.host.engine.eventCount = 2;
+        const auto image = paintPanel (*p);
+        const auto area = p->getLayout ().trackDisplay.reduced (2);
+        // The 1-pixel line may fall across two columns: the greener of the three around it.
+        const int x = area.getRight () - (int) std::lround ((double) c.onAge * area.getWidth () / c.window);
+        const int y = area.getCentreY () + 10;
+        int line = x;
+        for (int k = x - 1; k <= x + 1; ++k)
+            line = image.getPixelAt (k, y).getGreen () > image.getPixelAt (line, y).getGreen () ? k : line;
+        const auto marker = image.getPixelAt (line, y);
+        EXPECT_NE (marker, blank.getPixelAt (line, y)) << c.rate;
+        EXPECT_GT (marker.getGreen (), 100) << "a green note-on line at " << c.rate;
+        EXPECT_GT (marker.getGreen (), 2 * marker.getRed ()) << c.rate;
+        const int outside = area.getX () + 2;
+        EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
+            << "the older event lies outside the window at " << c.rate;
+    }
 }
 TEST (VoiceSettingsPanel, TheWaveformDimsWhatCameAfterTheNoteEnded)
 {
@@ -1443,6 +1460,136 @@ TEST (VoiceSettingsPanel, TheOutPageGrowsForPlainNotesAndDoesNotShrinkBackByItse
     p->controls.outputModeBox.setSelectedId (1, juce::sendNotificationSync);
     test::pumpMessages (30);
     EXPECT_EQ (p->getHeight (), plain) << "back on MPE the panel keeps its height on this tab";
+}
+
+TEST (VoiceSettingsPanel, TheOscilloscopeColumnsCoverOnePointTwoSecondsOfInput)
+{
+    struct Case
+    {
+        double rate;
+        int samples;
+    };
+    for (const auto& c : {Case{44100.0, 52920}, Case{48000.0, 57600}, Case{96000.0, 60000}})
+    {
+        Panel p;
+        ASSERT_TRUE (p.host.recorder.prepare (c.rate, false));
+        p->setTab (VoiceSettingsComponent::trackTab);
+        p->tick ();
+        EXPECT_EQ (p->readings.scopeSampleCount, c.samples) << c.rate;
+    }
+}
+
+TEST (VoiceSettingsPanel, TheDeviceTypeTipKeepsItsWordsForThisSystemsLowLatencyType)
+{
+    // The line follows the chosen device type alone, open or not.
+    struct Case
+    {
+        bool open;
+        const char* type;
+        const char* tips;
+    };
+    for (const auto& c :
+         {Case{true, "ALSA", ">>> Not on JACK - switch device type in Audio Settings for low latency.\n"},
+          Case{false, "ALSA", ">>> Not on JACK - switch device type in Audio Settings for low latency.\n"},
+          Case{true, "JACK", ""}, Case{false, "JACK", ""}})
+    {
+        Panel p ([] (FakeVoicePanelHost& h) { h.standalone = true; });
+        p.host.status.deviceOpen = c.open;
+        p.host.status.deviceType = c.type;
+        p.host.recorder.inputSampleCount += 1024; // the tips follow new input
+        p->tick ();
+        EXPECT_EQ (p->controls.tipsLabel.getText (), c.tips) << c.type << (c.open ? " open" : " closed");
+    }
+}
+
+TEST (VoiceSettingsPanel, SectionHeadingsStartAtTheirSectionsCorner)
+{
+    const test::ScopedSkin skin (0);
+    Panel p;
+    p->setTab (VoiceSettingsComponent::outTab);
+    test::pumpMessages (10);
+    const auto& sections = p->getLayout ().sections;
+    ASSERT_FALSE (sections.empty ());
+    const auto image = paintPanel (*p);
+    const auto sec = sections.front ().first;
+    // The heading is drawn in the section's own rectangle (13 high), over the page with no frame of
+    // its own: its first letter's strokes stand out of the page within the section's first 7 columns.
+    const juce::Rectangle<int> corner (sec.getX () + 1, sec.getY () + 1, p->px (7) - 1, p->px (13) - 1);
+    int page = 255;
+    for (int y = corner.getY (); y < corner.getBottom (); ++y)
+        for (int x = corner.getX (); x < corner.getRight (); ++x)
+            page = std::min (page, (int) image.getPixelAt (x, y).getRed ());
+    int lit = 0;
+    for (int y = corner.getY (); y < corner.getBottom (); ++y)
+        for (int x = corner.getX (); x < corner.getRight (); ++x)
+            lit += image.getPixelAt (x, y).getRed () > page + 0x14 ? 1 : 0;
+    EXPECT_GT (lit, 3) << sections.front ().second;
+    const juce::Point<int> edge (sec.getX (), sec.getBottom () - 2), outside (sec.getX () - 2, sec.getBottom () - 2);
+    EXPECT_EQ (image.getPixelAt (edge.x, edge.y), image.getPixelAt (outside.x, outside.y))
+        << "the section's edge is the page's own";
+}
+
+TEST (VoiceSettingsPanel, ATickThatEndsAPitchHoldSkipsTheOscilloscope)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::calTab);
+    auto& gs = p->guide.guidedSetup;
+    gs.setupGroup = GuidedSetup::pitch;
+    gs.capturingGroup = GuidedSetup::pitch;
+    gs.capturingStep = 0;
+    gs.countdown = 1; // this tick's hold evaluation ends the tick
+    p->tick ();
+    EXPECT_EQ (p->readings.scopeSampleCount, 0) << "the oscilloscope, spectrum and repaint wait for the next tick";
+    p->tick ();
+    EXPECT_GT (p->readings.scopeSampleCount, 0) << "the next tick runs whole";
+}
+
+TEST (VoiceSettingsPanel, TheCalibrationCardLiesUnderThePagesControls)
+{
+    // The card is painted with the page, before the child controls: the button that started the
+    // run (and stops it) stays in sight over it.
+    Panel p;
+    p->controls.calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    ASSERT_TRUE (p.host.calibrator.isRunning ());
+    p->tick ();
+    const auto button = p->controls.calibrateButton.getBounds ();
+    ASSERT_FALSE (button.isEmpty ());
+    const auto card = p->getLayout ().page.reduced (p->px (10));
+    ASSERT_TRUE (card.intersects (button));
+    const auto image = paintPanel (*p);
+    savePng (image, "calibration-card.png");
+    juce::Image alone (juce::Image::ARGB, button.getWidth (), button.getHeight (), true);
+    {
+        juce::Graphics g (alone);
+        p->controls.calibrateButton.paintEntireComponent (g, true);
+    }
+    int same = 0, counted = 0;
+    for (int y = 0; y < button.getHeight (); ++y)
+        for (int x = 0; x < button.getWidth (); ++x)
+            if (alone.getPixelAt (x, y).getAlpha () == 255)
+            {
+                ++counted;
+                same += image.getPixelAt (button.getX () + x, button.getY () + y) == alone.getPixelAt (x, y) ? 1 : 0;
+            }
+    ASSERT_GT (counted, 0);
+    EXPECT_GT (same, counted * 9 / 10) << same << " of " << counted << " button pixels on screen";
+    p->controls.calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_FALSE (p.host.calibrator.isRunning ()) << "the button in sight stops the run";
+}
+
+TEST (VoiceSettingsPanel, TheTipsWaitForTheFirstInput)
+{
+    Panel p ([] (FakeVoicePanelHost& h) { h.standalone = true; });
+    p.host.status.deviceOpen = true;
+    p.host.status.deviceType = "ALSA";
+    ASSERT_EQ (p.host.recorder.inputSampleCount.load (), 0);
+    p->tick ();
+    EXPECT_EQ (p->controls.tipsLabel.getText (), "") << "no input has arrived since the panel was built";
+    p.host.recorder.inputSampleCount += 1024;
+    p->tick ();
+    EXPECT_TRUE (p->controls.tipsLabel.getText ().startsWith (">>> Not on JACK"));
 }
 
 } // namespace quirkstave
