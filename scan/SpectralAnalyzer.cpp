@@ -272,7 +272,8 @@ void SpectralAnalyzer::startDecode (const juce::String& path, double projectBpm,
     c.projectBpm = projectBpm;
     c.startBeat = startBeat;
     const double own = ownBpm.load ();
-    c.ownBpm = useOwnBpm.load () && own > 0.0 ? std::clamp (own, 20.0, 999.0) : -1.0;
+    // As typed; an infinite tempo counts as none, as its beats would be no numbers.
+    c.ownBpm = useOwnBpm.load () && own > 0.0 && std::isfinite (own) ? own : -1.0;
     c.offsetBeats = offsetBeats.load ();
     c.a4Hz = a4Hz;
     publishLook ();

@@ -88,7 +88,7 @@ public:
 
     // Timing and playback, read by the audio thread as well.
     std::atomic<bool> useOwnBpm{true};
-    std::atomic<double> ownBpm{-1.0}; // the audio's own tempo, <= 0 none; kept within 20..999
+    std::atomic<double> ownBpm{-1.0}; // the audio's own tempo, <= 0 none
     std::atomic<double> offsetBeats{0.0};
     std::atomic<bool> playAudio{true};
     std::atomic<float> gain{0.5f};

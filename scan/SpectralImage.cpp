@@ -239,23 +239,16 @@ juce::Image renderColourImage (const SpectralAnalysisSnapshot& s, const Spectral
     juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
     const int shift = -48 * look.pitchOffsetOctaves;
     const bool table = look.colourMap == -1 && look.colourTable.size () == 1024;
-    // The mapping and the colours as tables: a level to its mapped value, a mapped value to its
-    // premultiplied pixel (the gradient table's own 1024 steps).
-    constexpr int levelSteps = 4096;
-    std::vector<float> mapped (levelSteps + 1);
-    for (int i = 0; i <= levelSteps; ++i)
-        mapped[(size_t) i] = spectralMappedLevel (look, (float) i / levelSteps);
-    std::vector<juce::uint32> pixels (1024);
-    for (int k = 0; k < 1024; ++k)
+    auto pixelOf = [&look, table] (float y)
     {
-        const float y = (float) k / 1023.0f;
         const juce::uint32 colour =
-            table ? look.colourTable[(size_t) k] : spectralColour (look.colourMap, y, look.accentColour);
+            table ? look.colourTable[(size_t) std::clamp ((int) std::lround (y * 1023.0f), 0, 1023)]
+                  : spectralColour (look.colourMap, y, look.accentColour);
         const juce::uint32 a = colour >> 24;
         auto premultiply = [a] (juce::uint32 ch) { return (ch * a + 127) / 256; };
-        pixels[(size_t) k] = a << 24 | premultiply ((colour >> 16) & 0xff) << 16
-                             | premultiply ((colour >> 8) & 0xff) << 8 | premultiply (colour & 0xff);
-    }
+        return a << 24 | premultiply ((colour >> 16) & 0xff) << 16 | premultiply ((colour >> 8) & 0xff) << 8
+               | premultiply (colour & 0xff);
+    };
     std::vector<float> gains ((size_t) columns, 1.0f);
     if (whole)
         for (int c = 0; c < columns; ++c)
@@ -281,11 +274,10 @@ juce::Image renderColourImage (const SpectralAnalysisSnapshot& s, const Spectral
                 const float x = cells[(size_t) c * (size_t) bins + (size_t) bin];
                 if (whole && (x * ref[(size_t) c] - top) * 90.0f < o)
                     continue;
-                float y = mapped[(size_t) std::clamp ((int) (x * levelSteps + 0.5f), 0, levelSteps)];
+                const float y = spectralMappedLevel (look, x);
                 if (y <= 0.0f)
                     continue;
-                y *= g;
-                row[c] = pixels[(size_t) std::clamp ((int) (y * 1023.0f + 0.5f), 0, 1023)];
+                row[c] = pixelOf (y * g);
             }
         }
     }

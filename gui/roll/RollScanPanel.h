@@ -53,10 +53,9 @@ struct ScanPanelState
     int extractEngine = 0, extractNoteShape = 0;
     bool extractKeepTuning = false;
     /** The CLASSIC engine's trace of the whole layer, made on first use, and the run its result
-        must belong to (with the pattern it was started on) to be placed. */
+        must belong to to be placed. */
     std::shared_ptr<scan::ScanTraceWorker> classic;
     int classicRun = 0;
-    const void* classicSequence = nullptr;
     /** The NATIVE engine: its job (made on first use), the generation results must carry, the
         last job id, the kept result with its layer, analysis and pattern, the preview built from
         it for the receiver's bend range, its warnings and the tab's status line. */

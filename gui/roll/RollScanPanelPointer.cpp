@@ -418,8 +418,8 @@ bool pressAlign (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& lay
     return true;
 }
 
-// CLASSIC: the whole layer traced on a worker, its notes put straight into the pattern it started on
-// as one undo step; a click while it runs cancels it.
+// CLASSIC: the whole layer traced on a worker, its notes put straight into the pattern on show when
+// it ends, as one undo step; a click while it runs cancels it.
 void runClassicExtraction (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer)
 {
     if (s.classic == nullptr)
@@ -437,7 +437,6 @@ void runClassicExtraction (const ScanPanelParts& parts, ScanPanelState& s, Audio
     if (snapshot == nullptr || snapshot->magnitudes.empty () || snapshot->columns < 1)
         return;
     const int run = ++s.classicRun;
-    s.classicSequence = &parts.ctx.edits.sequence ();
     juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     s.classic->start (snapshot->magnitudes, snapshot->columnLevels, snapshot->columns, snapshot->startBeat,
                       snapshot->endBeat, snapshot->bpm, parts.scans.traceSettings, false,
@@ -446,9 +445,8 @@ void runClassicExtraction (const ScanPanelParts& parts, ScanPanelState& s, Audio
                           if (safe == nullptr)
                               return;
                           auto& state = scanPanelState (parts.scans);
-                          // A cancelled or superseded run, or another pattern on show: nothing lands.
-                          if (run != state.classicRun || state.classicSequence != &parts.ctx.edits.sequence ()
-                              || notes.empty ())
+                          // A cancelled or superseded run: nothing lands.
+                          if (run != state.classicRun || notes.empty ())
                           {
                               safe->repaint ();
                               return;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace quirkstave;
 using namespace quirkstave::scan;
@@ -126,7 +127,7 @@ TEST_F (ScanFiles, AWideFileIsMixedBlockByBlockAndAnUnreadableOneLeavesTheOldSna
     EXPECT_FALSE (a.loadFailed ());
 }
 
-TEST_F (ScanFiles, AnOwnTempoStretchesThePlaybackCopyOnlyAndIsKeptInRange)
+TEST_F (ScanFiles, AnOwnTempoStretchesThePlaybackCopyOnly)
 {
     const auto f = test::writeWav (folder.getChildFile ("loop.wav"), {test::sine (330.0, 44100.0, 44100)}, 44100.0);
     struct Case
@@ -135,9 +136,8 @@ TEST_F (ScanFiles, AnOwnTempoStretchesThePlaybackCopyOnlyAndIsKeptInRange)
         int length;
     };
     // Audio at 100 BPM in a 120 BPM project plays 100/120 as long; within 0.5 % it is not
-    // stretched; an own tempo past 999 counts as 999.
-    for (const auto& c : {Case{100.0, 36750}, Case{120.5, 44100}, Case{-1.0, 44100},
-                          Case{5000.0, (int) std::llround (44100.0 * (999.0 / 120.0))}})
+    // stretched.
+    for (const auto& c : {Case{100.0, 36750}, Case{120.5, 44100}, Case{-1.0, 44100}})
     {
         SpectralAnalyzer a;
         a.ownBpm = c.own;
@@ -231,4 +231,32 @@ TEST_F (ScanFiles, TheAudioIsWhatTheDataGivesNotWhatTheHeaderClaims)
     ASSERT_EQ (readMonoAudio (nan, 0, -1, -1, cancel, out), MonoRead::ok);
     EXPECT_TRUE (std::all_of (out.samples.begin (), out.samples.end (), [] (float v) { return std::isfinite (v); }));
     EXPECT_GT (*std::max_element (out.samples.begin (), out.samples.end ()), 0.4f);
+}
+
+TEST_F (ScanFiles, AnOwnTempoIsUsedAsTypedWhereverItLies)
+{
+    // 44100 samples in a 120 BPM project: an own tempo of 10 stretches by 10/120 (3675 samples);
+    // one of 5000 asks for a ratio past 20, so the playback copy is the audio itself. Nonsense
+    // tempos mean none, or ask for a ratio the stretch refuses.
+    const auto f = test::writeWav (folder.getChildFile ("typed.wav"), {test::sine (330.0, 44100.0, 44100)}, 44100.0);
+    struct Case
+    {
+        double own;
+        int length;
+    };
+    for (const auto& c :
+         {Case{10.0, 3675}, Case{5000.0, 44100}, Case{999999.0, 44100}, Case{0.0, 44100}, Case{-30.0, 44100},
+          Case{std::nan (""), 44100}, Case{std::numeric_limits<double>::infinity (), 44100}, Case{1e308, 44100},
+          Case{1e-300, 44100}})
+    {
+        SCOPED_TRACE (c.own);
+        SpectralAnalyzer a;
+        a.ownBpm = c.own;
+        const auto s = scan (a, f);
+        ASSERT_NE (s, nullptr);
+        EXPECT_EQ (a.playbackLength (), c.length);
+        EXPECT_EQ (s->source->sampleCount, 44100);
+        EXPECT_TRUE (std::isfinite (s->startBeat) && std::isfinite (s->endBeat) && std::isfinite (s->audioEndBeat));
+        EXPECT_NEAR (s->audioEndBeat - s->audioStartBeat, 2.0, 1e-9) << "one second at the project's tempo";
+    }
 }

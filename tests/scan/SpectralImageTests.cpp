@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave::scan;
@@ -115,4 +116,46 @@ TEST (SpectralImage, TheWholeLayerReferenceFadesQuietColumns)
     const auto image = renderColourImage (s, look, cancel);
     EXPECT_EQ (image.getPixelAt (0, 347 - 100).getAlpha (), 255);
     EXPECT_EQ (image.getPixelAt (1, 347 - 100).getAlpha (), 0) << "below the threshold against the loudest column";
+}
+
+TEST (SpectralImage, EveryPixelIsTheLevelMappingAndTheMapAtItsOwnLevel)
+{
+    // Each cell's colour comes from its own level through the mapping and the map, not from a
+    // table of nearby levels.
+    SpectralAnalysisSnapshot s;
+    s.columns = 1;
+    s.magnitudes.resize (spectralBins);
+    for (int b = 0; b < spectralBins; ++b)
+        s.magnitudes[(size_t) b] = 0.15f + 0.85f * (float) b / (float) (spectralBins - 1) + 0.00037f;
+    s.columnLevels = {1.0f};
+    std::atomic<bool> cancel{false};
+    for (const int map : {0, 2})
+    {
+        SpectralLook look;
+        look.noiseSuppression = 0.0f;
+        look.colourMap = map;
+        const auto image = renderColourImage (s, look, cancel);
+        ASSERT_TRUE (image.isValid ());
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        int differing = 0, widest = 0;
+        for (int b = 0; b < spectralBins; ++b)
+        {
+            const float y =
+                spectralLevelCurve (s.magnitudes[(size_t) b], look.threshold, look.fadeRange, look.brightness);
+            juce::uint32 expected = 0;
+            if (y > 0.0f)
+            {
+                const auto c = spectralColour (map, y, 0);
+                const juce::uint32 a = c >> 24;
+                auto pm = [a] (juce::uint32 ch) { return (ch * a + 127) / 256; };
+                expected = a << 24 | pm ((c >> 16) & 0xff) << 16 | pm ((c >> 8) & 0xff) << 8 | pm (c & 0xff);
+            }
+            const auto got = *reinterpret_cast<const juce::uint32*> (data.getPixelPointer (0, spectralBins - 1 - b));
+            differing += got != expected ? 1 : 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                widest =
+                    std::max (widest, std::abs ((int) ((got >> shift) & 0xff) - (int) ((expected >> shift) & 0xff)));
+        }
+        EXPECT_EQ (differing, 0) << "map " << map << ", largest channel difference " << widest;
+    }
 }

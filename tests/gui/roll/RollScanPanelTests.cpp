@@ -1424,3 +1424,31 @@ TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnTheScanPanelOnlyEndsThe
     AppSettings::instance ().scanPanelTab = tabBefore;
     folder.deleteRecursively ();
 }
+
+TEST_F (ScanPanelFixture, ClassicExtractionLandsInThePatternOnShowWhenItEnds)
+{
+    // The trace's notes go into the pattern the roll edits when they arrive.
+    ASSERT_NE (addAnalysedLayer ("switched.wav", {"synth", "0.5", "sine", "261.63", ":", "synth", "0.5", "sine",
+                                                  "329.63", ":", "synth", "0.5", "sine", "392.0"}),
+               nullptr);
+    tab (4);
+    click (state ().hits.engine[1]);
+    ASSERT_FALSE (state ().hits.analyse.isEmpty ());
+    click (state ().hits.analyse);
+    NoteSequence other;
+    roll.setSequence (other, 0.0);
+    const auto undos = other.getUndoPushCount ();
+    for (int i = 0; i < 2000 && other.getNoteCount () == 0 && sequence.getNoteCount () == 0; ++i)
+    {
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        if (state ().classic != nullptr && ! state ().classic->isRunning () && i > 300)
+            break;
+    }
+    EXPECT_GE (other.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_EQ (other.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (roll.rollView.notice.title, juce::String (other.getNoteCount ()) + " notes extracted");
+    other.undo ();
+    EXPECT_EQ (other.getNoteCount (), 0) << "one step takes them back";
+    roll.setSequence (sequence, 0.0);
+}
