@@ -3223,3 +3223,32 @@ TEST (RollGesturesWindow, BesideTheSetPitchPanelTheRealPointerPointsAtTheNotices
     EXPECT_FALSE (roll.notices.isVisible ()) << "the real click closes the notice";
 }
 
+// Under the real pointer: with the export overlay open, the flip pair unfolded beside it folds
+// once the pointer moves on over the overlay.
+TEST (RollGesturesWindow, TheFlipPairLeftForTheOpenExportOverlayFoldsUnderTheRealPointer)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = showRoll (screen, roll);
+    roll.exportOverlay.open ();
+    roll.repaint ();
+    screen.turn (200);
+    const auto frame = roll.exportOverlay.layout ().frame;
+    const auto flip = roll.painter.painted.flipButtonRect;
+    ASSERT_FALSE (flip.isEmpty ());
+    ASSERT_FALSE (frame.contains (flip.getCentre ()));
+    const auto& q = roll.rollView.quickBar;
+    ASSERT_TRUE (screen.moveTo (roll, flip.getCentre ()));
+    ASSERT_TRUE (q.flipPairOpen) << "the pair unfolds under the pointer";
+    ASSERT_TRUE (screen.moveTo (roll, frame.getCentre ()));
+    screen.turn (300);
+    ASSERT_TRUE (screen.moveTo (roll, frame.getCentre () + juce::Point<float> (6.0f, 6.0f)));
+    EXPECT_FALSE (q.flipPairOpen) << "the pair stays unfolded over the overlay";
+    roll.exportOverlay.close ();
+}
