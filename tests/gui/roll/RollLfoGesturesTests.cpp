@@ -757,6 +757,39 @@ TEST (RollRealWindow, AnLfoDraggedByTheRealPointerShowsItsButtonAndDepthPoints)
     }
 }
 
+// While an LFO is selected by a real drag no bracket offers a new LFO: none is drawn over the
+// selected segment, and a real drag where one showed before lays none.
+TEST (RollRealWindow, WhileAnLfoDraggedByTheRealPointerIsSelectedNoBracketMakesANewOne)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    DraggedLfoWindow w (screen);
+    auto& roll = w.roll;
+    const auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+    const auto showTheFirstSegment = [&]
+    {
+        roll.rollView.selectedSegments = {{w.id, 0}}; // the first segment, clear of the LFO
+        roll.repaint ();
+        screen.turn (300);
+    };
+    showTheFirstSegment ();
+    ASSERT_FALSE (brackets.empty ()) << "with no LFO selected the segment offers a bracket";
+    const auto at = brackets.front ().area.getCentre ();
+
+    w.dragTheRateHandle ();
+    showTheFirstSegment ();
+    EXPECT_TRUE (brackets.empty ()) << "a bracket beside the selected LFO";
+    const auto from = test::XScreen::screenPixel (roll, at);
+    const int rise = juce::roundToInt (roll.getGeometry ().pitchOffsetToDeltaY (60.0, 3.1));
+    ASSERT_TRUE (screen.drag (from, from + juce::Point<int> (0, rise)));
+    NoteData n;
+    ASSERT_TRUE (w.sequence.getNote (w.id, n));
+    EXPECT_EQ (n.LFO.size (), 1u) << "the real drag where the bracket showed laid a new LFO";
+}
+
 // The real pointer opens the menu of an LFO whose ends lie off the note's points and picks "Edit
 // LFO": the window on the screen edits that LFO without a Delete button, and its real Cancel
 // button puts the LFO back.
