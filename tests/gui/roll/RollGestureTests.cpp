@@ -3189,3 +3189,66 @@ TEST_F (HoverFixture, TheFlipPairLeftForTheExportOverlayStartsToFold)
     EXPECT_TRUE (! q.flipPairOpen || q.flipPairClosePending) << "the pair stays unfolded with no fold pending";
     roll.exportOverlay.close ();
 }
+
+// Under the real pointer: beside the open Set Pitch panel the notice's close box shows the
+// pointing hand and the grid beside it no tool cursor; a real click there closes the notice.
+TEST (RollGesturesWindow, BesideTheSetPitchPanelTheRealPointerPointsAtTheNoticesCloseBox)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const int id = sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = showRoll (screen, roll);
+    roll.pointEditing.showSetPitchPanel ({}, {id});
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    roll.showNotice ("Heads up", "detail", 30.0f);
+    roll.repaint ();
+    screen.turn (300);
+    const auto panel = roll.menus.frames.setPitch;
+    const auto close = roll.painter.painted.noticeClose;
+    ASSERT_FALSE (panel.isEmpty ());
+    ASSERT_FALSE (close.isEmpty ()) << "the notice shows its close box";
+    ASSERT_FALSE (panel.intersects (close));
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    ASSERT_TRUE (screen.moveTo (roll, {close.getCentreX (), close.getBottom () + 60.0f}));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor))
+        << "beside the panel the grid shows no tool cursor";
+    ASSERT_TRUE (screen.moveTo (roll, close.getCentre ()));
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "beside the panel the close box shows no hand";
+    ASSERT_TRUE (screen.click (roll, close.getCentre ()));
+    EXPECT_FALSE (roll.notices.isVisible ()) << "the real click closes the notice";
+}
+
+// Under the real pointer: with the export overlay open, the flip pair unfolded beside it folds
+// once the pointer moves on over the overlay.
+TEST (RollGesturesWindow, TheFlipPairLeftForTheOpenExportOverlayFoldsUnderTheRealPointer)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = showRoll (screen, roll);
+    roll.exportOverlay.open ();
+    roll.repaint ();
+    screen.turn (200);
+    const auto frame = roll.exportOverlay.layout ().frame;
+    const auto flip = roll.painter.painted.flipButtonRect;
+    ASSERT_FALSE (flip.isEmpty ());
+    ASSERT_FALSE (frame.contains (flip.getCentre ()));
+    const auto& q = roll.rollView.quickBar;
+    ASSERT_TRUE (screen.moveTo (roll, flip.getCentre ()));
+    ASSERT_TRUE (q.flipPairOpen) << "the pair unfolds under the pointer";
+    ASSERT_TRUE (screen.moveTo (roll, frame.getCentre ()));
+    screen.turn (300);
+    ASSERT_TRUE (screen.moveTo (roll, frame.getCentre () + juce::Point<float> (6.0f, 6.0f)));
+    EXPECT_FALSE (q.flipPairOpen) << "the pair stays unfolded over the overlay";
+    roll.exportOverlay.close ();
+}

@@ -1031,6 +1031,59 @@ TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverErase
     settings.holdEraseHover = keptHover;
 }
 
+// The hold-to-erase key held in a real window with the Set Pitch panel open, the real pointer
+// moved beside the panel, over it and beside it on the other side: the notes beside it go, the
+// note under it stays (the eraser does not join the two sides across the panel).
+TEST (RollKeysWindow, TheHeldEraserCrossingTheSetPitchPanelErasesOnlyBesideIt)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    ShortcutRegistry::instance ().resetToDefaults ();
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = std::exchange (settings.holdEraseHover, true);
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    const auto& g = roll.getGeometry ();
+    roll.pointEditing.showSetPitchPanel ({}, {});
+    roll.repaint ();
+    screen.turn (200);
+    const auto panel = roll.menus.frames.setPitch;
+    ASSERT_FALSE (panel.isEmpty ());
+    const float y = std::floor (panel.getBottom () - 6.0f);
+    const juce::Point<float> left (std::floor (panel.getX () - 12.0f), y), under (std::floor (panel.getCentreX ()), y),
+        right (std::floor (panel.getRight () + 12.0f), y);
+    ASSERT_TRUE (g.noteArea ().contains (left) && g.noteArea ().contains (right));
+    const int pitch = g.yToNoteNumber (y);
+    const auto noteAt = [&] (float x, double length)
+    { return sequence.addNote (test::noteOf (pitch, g.xToBeat (x) - length / 2.0, length)); };
+    const int besideLeft = noteAt (left.x, 0.1), hidden = noteAt (under.x, 0.1), besideRight = noteAt (right.x, 0.1);
+    const int target = sequence.addNote (test::noteOf (pitch + 12, 1.0, 1.0));
+    roll.syncFromModel ();
+    roll.pointEditing.showSetPitchPanel ({}, {target});
+    roll.repaint ();
+    screen.turn (200);
+    ASSERT_EQ (roll.menus.frames.setPitch, panel);
+
+    // The panel's field holds the keys; a click on the panel's body hands them to the roll.
+    ASSERT_TRUE (roll.pointEditing.pitchField != nullptr && roll.pointEditing.pitchField->hasKeyboardFocus (true));
+    ASSERT_TRUE (screen.click (roll, {std::floor (panel.getX () + 6.0f), y}));
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ()) << "the click on the panel's body closed it";
+    ASSERT_TRUE (roll.hasKeyboardFocus (false)) << "the field keeps the keys";
+    ASSERT_TRUE (screen.run (test::Steps ().keyDown ("x").wait (200)));
+    for (const auto p : {left, under, right})
+        EXPECT_TRUE (screen.moveTo (roll, p)); // the key comes up whatever happens
+    ASSERT_TRUE (screen.run (test::Steps ().keyUp ("x")));
+    NoteData n;
+    EXPECT_FALSE (sequence.getNote (besideLeft, n)) << "beside the panel the held eraser erases";
+    EXPECT_FALSE (sequence.getNote (besideRight, n)) << "and again beside it on the other side";
+    EXPECT_TRUE (sequence.getNote (hidden, n)) << "the path across the panel erased the note under it";
+    EXPECT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    settings.holdEraseHover = keptHover;
+}
+
 // Ctrl+K typed on the X server opens the Chop window 20 px from the roll's right and 70 from its
 // bottom, by the height the window gives itself; Strum's Ctrl+G then waits while it is open.
 TEST (RollKeysWindow, ChopOpensAtTheLowerRightAndStrumWaitsWhileItIsOpen)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 using namespace quirkstave;
@@ -673,6 +674,120 @@ TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
         amber += c.getRed () > 90 && c.getRed () > c.getBlue () + 40 && c.getRed () + 10 >= c.getGreen () ? 1 : 0;
     }
     EXPECT_GT (amber, 0) << "no amber edge near y " << y << " at x " << x;
+}
+
+namespace
+{
+/** A roll in a real window with one bent note whose last segment carries an LFO; the note is
+    picked by a real click and its LFO's rate handle dragged by the real pointer, which selects
+    the LFO and edits nothing. */
+struct DraggedLfoWindow
+{
+    test::XScreen& screen;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    int id = -1;
+    std::optional<test::ShownWindow> shown;
+
+    explicit DraggedLfoWindow (test::XScreen& s) : screen (s)
+    {
+        roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+        id = sequence.addNoteAt (60, 2.0, 4.0);
+        sequence.setPitchPoints (id, {{0.0, 0.0, 0, 0, 0, 0, false, false},
+                                      {0.5, 0.0, 0, 0, 0, 0, false, false},
+                                      {1.0, 0.0, 0, 0, 0, 0, false, false}});
+        sequence.addPitchLfo (id, lastSegmentLfo ({{0.0, 1.0}, {1.0, 0.5}}));
+        roll.syncFromModel ();
+        shown.emplace (screen.show (roll, {40, 40, 1100, 800}));
+        const auto& g = roll.getGeometry ();
+        roll.setView (0.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 96.0f / g.pixelsPerBeat ()), 3.5f);
+        screen.turn (200);
+        EXPECT_TRUE (screen.click (roll, {g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () / 2.0f}));
+        screen.turn (200);
+        EXPECT_EQ (roll.rollView.focusedNoteId, id) << "the click picks the note";
+    }
+    ~DraggedLfoWindow ()
+    {
+        shown.reset ();
+        roll.menus.menuShownOverride = nullptr;
+    }
+    LfoGeometry geo () const { return roll.painter.lfoGeometry (); }
+    const NoteData& cached () const { return *roll.findCachedNote (id); }
+    /** The real drag of the rate handle, then the pointer out of the way and a frame painted. */
+    void dragTheRateHandle ()
+    {
+        float hx, top, bottom;
+        ASSERT_TRUE (geo ().lfoHandlePosition (cached (), 0, hx, top, bottom));
+        const auto from = test::XScreen::screenPixel (roll, {hx, (top + bottom) / 2.0f});
+        ASSERT_TRUE (screen.drag (from, from + juce::Point<int> (24, 0)));
+        ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010)));
+        roll.repaint ();
+        screen.turn (300);
+        ASSERT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the drag edits nothing";
+        ASSERT_EQ (roll.rollView.lfo.selected (), std::make_pair (id, 0)) << "the drag selects the LFO";
+    }
+};
+} // namespace
+
+// After a real drag of an LFO's rate handle the selected LFO shows its band with its shape button
+// and its depth handles, and its depth points show on the screen.
+TEST (RollRealWindow, AnLfoDraggedByTheRealPointerShowsItsButtonAndDepthPoints)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    DraggedLfoWindow w (screen);
+    w.dragTheRateHandle ();
+    const auto& painted = w.roll.painter.painted;
+    EXPECT_FALSE (painted.lfoShapeButtonRect.isEmpty ()) << "the selected LFO's shape button";
+    EXPECT_FALSE (painted.depthEndHandleRects[0].isEmpty ()) << "the selected LFO's depth handles";
+    EXPECT_TRUE (painted.lfoFlipButtonRect.isEmpty ()) << "the flip button waits for an edit";
+    const auto& l = w.cached ().LFO.at (0);
+    ASSERT_EQ (l.DP.size (), 2u);
+    for (int k = 0; k < (int) l.DP.size (); ++k)
+    {
+        float px, py;
+        ASSERT_TRUE (w.geo ().lfoPointPosition (w.cached (), 0, k, px, py)) << k;
+        const auto c = screen.pixel (w.roll, {std::floor (px), std::floor (py)});
+        ASSERT_TRUE (c.has_value ());
+        EXPECT_GT ((int) juce::jmin (c->getRed (), c->getGreen (), c->getBlue ()), 200)
+            << "no white depth point at " << px << ", " << py << ": " << c->toDisplayString (false);
+    }
+}
+
+// While an LFO is selected by a real drag no bracket offers a new LFO: none is drawn over the
+// selected segment, and a real drag where one showed before lays none.
+TEST (RollRealWindow, WhileAnLfoDraggedByTheRealPointerIsSelectedNoBracketMakesANewOne)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    DraggedLfoWindow w (screen);
+    auto& roll = w.roll;
+    const auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+    const auto showTheFirstSegment = [&]
+    {
+        roll.rollView.selectedSegments = {{w.id, 0}}; // the first segment, clear of the LFO
+        roll.repaint ();
+        screen.turn (300);
+    };
+    showTheFirstSegment ();
+    ASSERT_FALSE (brackets.empty ()) << "with no LFO selected the segment offers a bracket";
+    const auto at = brackets.front ().area.getCentre ();
+
+    w.dragTheRateHandle ();
+    showTheFirstSegment ();
+    EXPECT_TRUE (brackets.empty ()) << "a bracket beside the selected LFO";
+    const auto from = test::XScreen::screenPixel (roll, at);
+    const int rise = juce::roundToInt (roll.getGeometry ().pitchOffsetToDeltaY (60.0, 3.1));
+    ASSERT_TRUE (screen.drag (from, from + juce::Point<int> (0, rise)));
+    NoteData n;
+    ASSERT_TRUE (w.sequence.getNote (w.id, n));
+    EXPECT_EQ (n.LFO.size (), 1u) << "the real drag where the bracket showed laid a new LFO";
 }
 
 // The real pointer opens the menu of an LFO whose ends lie off the note's points and picks "Edit

@@ -633,6 +633,54 @@ TEST_F (LinkFixture, BehindTheSetPitchPanelTheCardsButtonsDoNotAnswerTheHover)
     EXPECT_TRUE (roll.panels.headerTip.heading.isEmpty ()) << "the tip goes once the pointer leaves EDIT";
 }
 
+// The Link card in a real window with the Set Pitch panel open: under the real pointer its EDIT
+// button shows no pointing hand, the tip raised before stays while the pointer rests on the
+// button, and goes once it moves on over the card.
+TEST (RollRealWindow, BehindTheSetPitchPanelTheRealPointerGetsNoHandFromTheLinkCard)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    LinkHost host;
+    host.plugin = true;
+    host.others.push_back ({"Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)}});
+    roll.setHost (&host);
+    const int id = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    {
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
+        roll.panels.linkPanelOpen = true;
+        roll.repaint ();
+        screen.turn (200);
+        ASSERT_EQ (roll.link.rowHits.size (), 1u);
+        const auto edit = roll.link.rowHits[0].edit;
+        const auto card = roll.link.panelBounds;
+        const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+        ASSERT_TRUE (screen.moveTo (roll, edit.getCentre ()));
+        ASSERT_TRUE (roll.getMouseCursor () == hand) << "EDIT points with no panel open";
+        ASSERT_TRUE (roll.panels.headerTip.heading.isNotEmpty ()) << "the EDIT tip with no panel open";
+
+        roll.pointEditing.showSetPitchPanel ({}, {id});
+        ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+        roll.repaint ();
+        screen.turn (200);
+        const auto panel = roll.menus.frames.setPitch;
+        const juce::Point<float> corner (card.getX () + 2.0f, card.getY () + 2.0f);
+        ASSERT_FALSE (panel.contains (edit.getCentre ()) || panel.contains (corner)) << "the card is not covered";
+        ASSERT_TRUE (screen.moveTo (roll, edit.getCentre () + juce::Point<float> (1.0f, 0.0f)));
+        EXPECT_FALSE (roll.getMouseCursor () == hand) << "EDIT points behind the panel";
+        EXPECT_TRUE (roll.panels.headerTip.heading.isNotEmpty ()) << "the tip stays while the pointer rests on EDIT";
+        ASSERT_TRUE (screen.moveTo (roll, corner));
+        EXPECT_FALSE (roll.getMouseCursor () == hand) << "the card points behind the panel";
+        EXPECT_TRUE (roll.panels.headerTip.heading.isEmpty ()) << "the tip goes once the pointer leaves EDIT";
+    }
+    roll.setHost (nullptr);
+}
+
 // The header tip goes over the Link panel a second time only where the two meet: a tip clear of
 // the panel is drawn once, as it is with the panel closed.
 TEST_F (LinkFixture, AHeaderTipClearOfTheLinkPanelIsDrawnOnlyOnce)

@@ -308,3 +308,67 @@ TEST (RollClicksWindow, APressOnAnEmptySpotOfSaveAsPatternLeavesTheFocusWhereItW
     EXPECT_EQ (name->getText (), "Riff");
     w.roll.saveAsPattern.closeSaveAsPatternPanel ();
 }
+
+// While the play-along's block chord sounds, the real pointer moved to another row of the grid
+// moves the chord there at once (the old notes let go, the new root sounds from channel 2 at
+// velocity 100) and the ghost's place goes with it; so does a move over the timeline strip, to
+// the row there clamped to the keys; a move the quick bar takes leaves the chord on its row.
+TEST (RollGesturesWindow, ThePlayAlongChordMovesToTheRealPointersRow)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    StampWindow w (screen);
+    auto& roll = w.roll;
+    auto& sound = roll.stampSound;
+    const auto& g = roll.getGeometry ();
+    const int root = g.yToNoteNumber (g.noteArea ().getCentreY ());
+    const float x = std::floor (g.noteArea ().getCentreX ());
+    const auto rowCentre = [&] (int row) { return std::floor (g.noteNumberToY (row) + g.pixelsPerRow () / 2.0f); };
+    const auto sent = [&] (bool on, int channel, int note)
+    {
+        return std::any_of (w.host.guiMidi.begin (), w.host.guiMidi.end (),
+                            [&] (const juce::MidiMessage& m)
+                            {
+                                return (on ? m.isNoteOn () : m.isNoteOff ()) && m.getNoteNumber () == note
+                                       && (channel == 0 || m.getChannel () == channel)
+                                       && (! on || m.getVelocity () == 100);
+                            });
+    };
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> at;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a row of the grid", {x + 1.0f, rowCentre (root + 4)}, true},
+        {"the timeline strip", {x + 1.0f, std::floor ((float) (g.headerHeight - g.headerTimelineRowHeight / 2))}, true},
+        {"a quick bar button", roll.painter.painted.quickBarButtonRects[2].getCentre ().toInt ().toFloat (), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        w.hover ({x, rowCentre (root)});
+        sound.chordIntervals = {0, 4, 7};
+        sound.auditionArmed = true;
+        roll.rollView.isPlaying = true;
+        roll.rollView.playheadBeat = g.xToBeat (x);
+        sound.step ();
+        ASSERT_TRUE (sound.auditionSounding);
+        ASSERT_EQ (sound.auditionNotes.front (), root);
+        const int row = juce::jlimit (0, 127, g.yToNoteNumber (c.at.y));
+        ASSERT_NE (row, root);
+        w.host.guiMidi.clear ();
+        w.hover (c.at);
+        EXPECT_EQ (sent (false, 0, root), c.moves) << "the old root lets go";
+        EXPECT_EQ (sent (true, 2, row), c.moves) << "the new root sounds from channel 2";
+        ASSERT_FALSE (sound.auditionNotes.empty ());
+        EXPECT_EQ (sound.auditionNotes.front (), c.moves ? row : root);
+        EXPECT_EQ (sound.chordMouseY == c.at.y, c.moves) << "the ghost's place goes with the chord";
+        sound.releaseAuditionNotes ();
+        sound.auditionArmed = false;
+        roll.rollView.isPlaying = false;
+    }
+}
