@@ -1424,3 +1424,13 @@ TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnTheScanPanelOnlyEndsThe
     AppSettings::instance ().scanPanelTab = tabBefore;
     folder.deleteRecursively ();
 }
+
+// The title names the notes the band reaches, also past the keyboard's last key.
+TEST_F (ScanPanelFixture, TheAcceptedBandNamesTheNotesNearestToItsEnds)
+{
+    applyScanDisplayRange (roll.scanPanelParts, "20", "20000", 22050.0);
+    ASSERT_EQ (roll.scans.displayMaxHz, 20000.0);
+    // 69 + 12 log2 (20000 / 440) = 135.07: note 135.
+    EXPECT_EQ (roll.rollView.notice.title, "Scan range 20.0 Hz (" + roll.rollView.naming.noteName (15)
+                                               + ") to 20000.0 Hz (" + roll.rollView.naming.noteName (135) + ")");
+}
