@@ -38,7 +38,11 @@ struct ScanPanelFixture : test::RollFixture
         folder.createDirectory ();
         roll.setHost (&host);
         AppSettings::instance ().scanPanelTab = 0;
-        state ().setLayerAudioOnly = [this] (bool on) { audioOnly.push_back (on); };
+        state ().setLayerAudioOnly = [this] (bool on)
+        {
+            audioOnly.push_back (on);
+            host.layerAudioOnly = on;
+        };
         roll.launchers.calloutLauncher = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>)
         { opened = std::move (c); };
     }
