@@ -1438,3 +1438,24 @@ TEST_F (ScanPanelFixture, TheAcceptedBandNamesTheNotesNearestToItsEnds)
     EXPECT_EQ (roll.rollView.notice.title, "Scan range 20.0 Hz (" + roll.rollView.naming.noteName (15)
                                                + ") to 20000.0 Hz (" + roll.rollView.naming.noteName (135) + ")");
 }
+
+// The layers live in the processor; a roll made again over them (the editor closed and opened)
+// shows each layer's fine view as the user left it.
+TEST_F (ScanPanelFixture, AFineViewTurnedOffStaysOffInARollMadeAgainOverTheLayers)
+{
+    auto* layer = addAnalysedLayer ("tone.wav", {"synth", "1", "sine", "440"});
+    if (layer == nullptr)
+        GTEST_SKIP () << "sox or the analysis failed";
+    ASSERT_TRUE (layer->analyzer->isAnalysisComplete ());
+    tab (1);
+    ASSERT_TRUE (roll.scans.fineView (layer->id));
+    click (state ().hits.fineView);
+    ASSERT_FALSE (roll.scans.fineView (layer->id)) << "the switch turned it off";
+    NoteSequence other;
+    PianoRollEditor again (other);
+    again.setBounds (0, 0, 1200, 700);
+    again.setHost (&host);
+    test::paintRoll (again);
+    EXPECT_FALSE (again.scans.fineView (layer->id)) << "the layer's own flag, not the old roll's memory";
+    again.setHost (nullptr);
+}
