@@ -81,6 +81,11 @@ AudioLayerSet& ProcessorRollHost::getAudioLayers () noexcept
     return *processor.core->audioLayers;
 }
 
+bool ProcessorRollHost::isLayerAudioOnly () const noexcept
+{
+    return processor.core->layerAudioOnly.load ();
+}
+
 std::pair<int, int> ProcessorRollHost::sketchTimeSignature () const noexcept
 {
     return processor.getTimeSignature ();

@@ -105,6 +105,7 @@ public:
     void setSoloCount (int count, bool resync) noexcept override;
     int getSoloCount () const noexcept override;
     AudioLayerSet& getAudioLayers () noexcept override;
+    bool isLayerAudioOnly () const noexcept override;
     Arrangement* songArrangement () noexcept override;
     bool isArrangementTrivial () override;
     std::vector<NoteData> songExportNotes () override;

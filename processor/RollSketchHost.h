@@ -53,6 +53,8 @@ public:
     virtual juce::String parameterLaneName (int parameterIndex) const = 0;
     /** The audio scan layers. Message thread. */
     virtual AudioLayerSet& getAudioLayers () noexcept = 0;
+    /** Whether a playing layer is heard alone, the instruments silenced. Any thread. */
+    virtual bool isLayerAudioOnly () const noexcept { return false; }
 
     /** How many notes are soloed, as the roll last told it. Any thread. */
     virtual int getSoloCount () const noexcept = 0;

@@ -85,6 +85,9 @@ public:
     int channel = 0;   // 0 mono mix, 1 left, 2 right
     double sectionStartSec = -1.0, sectionEndSec = -1.0;
     float a4Hz = 440.0f;
+    // Whether the roll may draw this layer's sharper picture when zoomed in; kept here so it
+    // lasts as long as the layer, not the editor.
+    bool fineView = true;
 
     // Timing and playback, read by the audio thread as well.
     std::atomic<bool> useOwnBpm{true};

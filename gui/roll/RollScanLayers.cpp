@@ -127,14 +127,17 @@ AudioLayer* RollScanLayers::currentLayer () const noexcept
 
 bool RollScanLayers::fineView (int layerId) const noexcept
 {
-    return std::find (fineViewOff.begin (), fineViewOff.end (), layerId) == fineViewOff.end ();
+    auto* set = layerSet ();
+    const auto* layer = set != nullptr ? set->findLayer (layerId) : nullptr;
+    return layer == nullptr || layer->analyzer == nullptr || layer->analyzer->fineView;
 }
 
 void RollScanLayers::setFineView (int layerId, bool on)
 {
-    fineViewOff.erase (std::remove (fineViewOff.begin (), fineViewOff.end (), layerId), fineViewOff.end ());
-    if (! on)
-        fineViewOff.push_back (layerId);
+    auto* set = layerSet ();
+    if (auto* layer = set != nullptr ? set->findLayer (layerId) : nullptr;
+        layer != nullptr && layer->analyzer != nullptr)
+        layer->analyzer->fineView = on;
     ctx.surface.repaint ();
 }
 
@@ -217,7 +220,6 @@ void RollScanLayers::clearActiveScan ()
     calls.cancelExtraction ();
     if (auto* set = layerSet ())
         set->clear (); // stops every analyser and deletes the files of our own
-    fineViewOff.clear ();
     if (panel != nullptr)
         panel->fineViews.clear ();
     refreshActiveScanLayer ();

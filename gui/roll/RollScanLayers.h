@@ -87,8 +87,8 @@ public:
     /** The processor's layer set (null without a processor) and its current layer. */
     AudioLayerSet* layerSet () const noexcept;
     AudioLayer* currentLayer () const noexcept;
-    /** Whether a layer draws the sharper picture of the view (the Scan panel's "Fine view"; on
-        when the layer is added). */
+    /** Whether a layer draws the sharper picture of the view (the Scan panel's "Fine view", the
+        layer's analyzer keeps it; on when the layer is added). Message thread. */
     bool fineView (int layerId) const noexcept;
     void setFineView (int layerId, bool on);
 
@@ -120,7 +120,6 @@ private:
     RollPointerContext& ctx;
     RollTick& rollTick;
     ScanLayerCalls& calls;
-    std::vector<int> fineViewOff;
     // The active layer's top content bin, worked out once per analysis.
     mutable std::shared_ptr<const scan::SpectralAnalysisSnapshot> topContentOf;
     mutable int topContentBin = -1;

@@ -250,8 +250,8 @@ juce::String formatHzShort (double hz)
 juce::String hzToNoteName (const ScanPanelParts& parts, double hz)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return parts.ctx.view.naming.noteName (
-        juce::jlimit (0, 127, (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0))));
+    // Unclamped: a band up to the Nyquist limit reaches past the keyboard's last key.
+    return parts.ctx.view.naming.noteName ((int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0)));
 }
 
 void applyScanDisplayRange (const ScanPanelParts& parts, const juce::String& minText, const juce::String& maxText,

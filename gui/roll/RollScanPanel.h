@@ -112,8 +112,8 @@ struct ScanPanelState
     int dragLayer = 0;
     juce::Point<float> dragFrom, offsetFrom;
 
-    /** Sets the processor's "play the layer's audio alone" flag (the editor installs it); only the
-        panel sets it, so audioOnly is what it last set. */
+    /** Sets the processor's "play the layer's audio alone" flag (the editor installs it);
+        audioOnly is what the panel last set. The footer lights the host's flag. */
     std::function<void (bool)> setLayerAudioOnly;
     bool audioOnly = false;
 

@@ -475,7 +475,9 @@ void paintFooter (juce::Graphics& g, const ScanPanelParts& parts, ScanPanelState
 {
     g.setColour (juce::Colour::fromRGB (10, 14, 26));
     g.fillRect (footer);
-    const bool alone = s.audioOnly;
+    // The processor keeps the choice past this editor: a reopened one shows what still plays.
+    const RollSketchHost* host = parts.ctx.host ();
+    const bool alone = host != nullptr ? host->isLayerAudioOnly () : s.audioOnly;
     const bool plays = layer.analyzer->playAudio.load ();
     const int selected = ! plays ? 1 : (alone ? 0 : 2);
     static const char* const names[] = {"AUDIO", "SYNTH", "BOTH"};

@@ -19,8 +19,7 @@ void ExportOverlay::open (int tabToShow)
 {
     ctx.panels.exportModalOpen = true;
     tab = juce::jlimit ((int) midi, (int) sketch, tabToShow);
-    refusedMidiRange = -1;
-    audioStatus = {};
+    audioStatus = {}; // the refused MIDI range's hint stays until an available range is chosen
     ctx.surface.repaint ();
 }
 

@@ -49,7 +49,7 @@ public:
     };
     int tab = midi;
     /** The MIDI range the last press asked for that does not exist yet (-1 none); the painter
-        shows refusalText for it. */
+        shows refusalText for it. It outlives closing: only an available range clears it. */
     int refusedMidiRange = -1;
     /** The AUDIO tab's status line. */
     juce::String audioStatus;

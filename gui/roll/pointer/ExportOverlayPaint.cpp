@@ -719,14 +719,14 @@ juce::Rectangle<float> exportOverlayLayout (const ExportOverlayParts& parts)
     const int audio = capped (frameAround (s) + paintAudioExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, {}));
     const int h1 = capped (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, -1, {}) + frameAround (s));
     const int h4 = capped (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, 4, {}) + frameAround (s));
-    // Every tab and format shares the top-left corner of the widest and tallest of them, so the tabs
-    // stay under the pointer: a panel that re-centred on a tab click put the next tab click outside
-    // it, and that click closed the panel.
-    const int widest = juce::jmax (width, 520), tallest = juce::jmax (audio, h1, h4, 430);
-    const int x = juce::jmax (0, (W - widest) / 2), top = juce::jmax (0, H / 2 - tallest / 2);
     if (tab == ExportOverlay::sketch)
-        return {(float) x, (float) top, 520.0f, 430.0f};
-    return {(float) x, (float) top, (float) width, (float) (tab == ExportOverlay::audio ? audio : h1)};
+        return {(float) ((W - 520) / 2), (float) ((H - 430) / 2), 520.0f, 430.0f};
+    const int x = (W - width) / 2;
+    if (tab == ExportOverlay::audio)
+        return {(float) x, (float) ((H - audio) / 2), (float) width, (float) audio};
+    // The MIDI panel's top stays put across formats: it is placed as if the tallest one showed.
+    const int top = juce::jmax (8, H / 2 - juce::jmax (h1, h4) / 2);
+    return {(float) x, (float) top, (float) width, (float) h1};
 }
 
 ExportOverlayLayout exportOverlayTables (const ExportOverlayParts& parts)

@@ -14,6 +14,7 @@
 #include "processor/TransportAndPreview.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/OfflineRender.h"
+#include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/kit/UiTestSupport.h"
@@ -725,5 +726,51 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     EXPECT_TRUE (scanPanelState (roll.scans).setLayerAudioOnly != nullptr);
     finishScanAudioDialog (roll.pointerContext, roll.scans, false);
     test::pumpMessages (20);
+    folder.deleteRecursively ();
+}
+
+// The monitor's AUDIO is the processor's "layer audio alone": an editor made again while the
+// layer still plays alone shows AUDIO, not BOTH.
+TEST (AudioExport, ANewEditorShowsTheMonitorChoiceTheProcessorStillPlays)
+{
+    QuirkstaveAudioProcessor processor;
+    const auto folder = juce::File::createTempFile ("scan-monitor");
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("layer.wav");
+    file.replaceWithText ("RIFF"); // the panel needs no decoded audio
+    const int tabBefore = AppSettings::instance ().scanPanelTab;
+    // How brightly a monitor button is filled: the chosen one carries the accent.
+    const auto lit = [] (PianoRollEditor& roll, int button)
+    {
+        const auto image = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+        const auto r = scanPanelState (roll.scans).hits.monitor[(size_t) button];
+        return image.getPixelAt ((int) r.getX () + 3, (int) r.getCentreY ()).getPerceivedBrightness ();
+    };
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        auto& roll = editor.getPianoRoll ();
+        ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
+        roll.createComponentSnapshot (roll.getLocalBounds ());
+        const auto audio = scanPanelState (roll.scans).hits.monitor[0];
+        ASSERT_FALSE (audio.isEmpty ());
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), audio.getCentre (),
+                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                  juce::Time::getCurrentTime (), audio.getCentre (), juce::Time::getCurrentTime (), 1,
+                                  false);
+        roll.mouseDown (e);
+        roll.mouseUp (e);
+        ASSERT_GT (lit (roll, 0), lit (roll, 2)) << "AUDIO chosen";
+    }
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        auto& roll = editor.getPianoRoll ();
+        ASSERT_FALSE (processor.getParts ().getAudioLayers ().getLayers ().empty ()) << "the layer outlives the editor";
+        roll.createComponentSnapshot (roll.getLocalBounds ());
+        EXPECT_GT (lit (roll, 0), lit (roll, 2)) << "the layer still plays alone: AUDIO shows";
+        roll.scans.clearActiveScan ();
+    }
+    AppSettings::instance ().scanPanelTab = tabBefore;
     folder.deleteRecursively ();
 }

@@ -181,7 +181,9 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
         l = overlay.layout ();
         EXPECT_EQ (l.frame.getWidth (), 520.0f) << name;
         EXPECT_EQ (l.frame.getHeight (), 430.0f) << name;
-        EXPECT_EQ (l.tabs, mpe.tabs) << name << ": the tabs stay where the MIDI tab had them";
+        EXPECT_EQ (l.frame.getPosition (), juce::Point<float> ((float) ((t.roll.getWidth () - 520) / 2),
+                                                               (float) ((t.roll.getHeight () - 430) / 2)))
+            << name << ": the sketch panel is centred on its own size";
         show (name + "-sketch");
         EXPECT_TRUE (near (inside (l.saveSketch), accent, 60)) << name;
         EXPECT_FALSE (near (inside (l.sketchCancel), accent, 30)) << name;
@@ -484,8 +486,9 @@ TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
 
 // A real window on the X server with the pointer moved by xdotool: the open overlay's hover looks
 // and cursors follow the pointer through the roll's own handlers.
-// The tabs clicked in turn by xdotool in a real window: each click lands on its tab, the panel stays
-// open, and the tabs never move.
+// The tabs clicked in turn by xdotool in a real window, each where it is drawn after the last switch
+// (every tab's panel is centred on its own size): each click lands on its tab and the panel stays
+// open.
 TEST (ExportOverlayWindow, TabClicksInTurnLandOnTheTabsAndKeepThePanelOpen)
 {
     test::XScreen screen;
@@ -503,14 +506,13 @@ TEST (ExportOverlayWindow, TabClicksInTurnLandOnTheTabsAndKeepThePanelOpen)
         overlay.open ();
         roll.repaint ();
         screen.turn (100);
-        const auto tabs = overlay.layout ().tabs;
         for (const int t : {ExportOverlay::audio, ExportOverlay::sketch, ExportOverlay::midi, ExportOverlay::sketch,
                             ExportOverlay::audio, ExportOverlay::midi})
         {
-            ASSERT_TRUE (screen.click (roll, tabs[(size_t) t].getCentre ()));
+            const auto tab = overlay.layout ().tabs[(size_t) t];
+            ASSERT_TRUE (screen.click (roll, tab.getCentre ()));
             ASSERT_TRUE (overlay.isOpen ()) << percent << "%: the click on tab " << t << " kept the panel";
             EXPECT_EQ (overlay.tab, t) << percent << "%";
-            EXPECT_EQ (overlay.layout ().tabs, tabs) << percent << "%: tab " << t << " keeps the tabs in place";
         }
     }
 }
@@ -665,4 +667,37 @@ TEST (ExportOverlayWindow, TheRealPointerOverDragMidiNamesTheWholeSketchForOneSe
     }
     settings.exportMidiFormat = keptFormat;
     settings.exportMidiRange = keptRange;
+}
+
+// A refused MIDI range keeps its hint over closing and opening the overlay again; only an
+// available range clears it.
+TEST (ExportOverlayPaint, TheRangeHintOutlivesClosingTheOverlay)
+{
+    Scene t;
+    t.overlay.open ();
+    t.show ();
+    t.press (t.overlay.layout ().ranges[1]);
+    ASSERT_EQ (t.overlay.refusedMidiRange, 1) << "the case: no loop, LOOP refused";
+    t.press ({2.0f, 2.0f, 1.0f, 1.0f}); // outside the frame
+    ASSERT_FALSE (t.overlay.isOpen ());
+    t.overlay.open ();
+    t.show ();
+    EXPECT_EQ (t.overlay.refusedMidiRange, 1) << "the LOOP hint still shows under the pills";
+}
+
+// Each tab's panel is centred in the roll on its own size.
+TEST (ExportOverlayPaint, TheSketchAndAudioPanelsAreCentredInTheRoll)
+{
+    Scene t;
+    const int W = t.roll.getWidth (), H = t.roll.getHeight ();
+    t.overlay.open (ExportOverlay::sketch);
+    t.show ();
+    const auto sketch = t.overlay.layout ().frame;
+    EXPECT_FLOAT_EQ (sketch.getX (), (float) ((W - 520) / 2));
+    EXPECT_FLOAT_EQ (sketch.getY (), (float) ((H - 430) / 2));
+    t.overlay.tab = ExportOverlay::audio;
+    t.show ();
+    const auto audio = t.overlay.layout ().frame;
+    EXPECT_NEAR (audio.getCentreX (), W / 2.0f, 1.0f);
+    EXPECT_NEAR (audio.getCentreY (), H / 2.0f, 1.0f);
 }

@@ -50,6 +50,7 @@ struct FakeRollHost : RollHost
     std::map<int, CustomNoteSetting> customNotes;
     std::map<int, juce::String> parameterNames;
     AudioLayerSet layers;
+    bool layerAudioOnly = false; // the processor's "layer audio alone"
 
     bool isPlugin () const noexcept override { return plugin; }
     bool multiChannel = false;
@@ -165,6 +166,7 @@ struct FakeRollHost : RollHost
         return found != parameterNames.end () ? found->second : juce::String ();
     }
     AudioLayerSet& getAudioLayers () noexcept override { return layers; }
+    bool isLayerAudioOnly () const noexcept override { return layerAudioOnly; }
 
     float stateValue = 0.0f;
     int stateTiming = 0, loopAims = 0;

@@ -38,7 +38,11 @@ struct ScanPanelFixture : test::RollFixture
         folder.createDirectory ();
         roll.setHost (&host);
         AppSettings::instance ().scanPanelTab = 0;
-        state ().setLayerAudioOnly = [this] (bool on) { audioOnly.push_back (on); };
+        state ().setLayerAudioOnly = [this] (bool on)
+        {
+            audioOnly.push_back (on);
+            host.layerAudioOnly = on;
+        };
         roll.launchers.calloutLauncher = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>)
         { opened = std::move (c); };
     }
@@ -1451,4 +1455,35 @@ TEST_F (ScanPanelFixture, ClassicExtractionLandsInThePatternOnShowWhenItEnds)
     other.undo ();
     EXPECT_EQ (other.getNoteCount (), 0) << "one step takes them back";
     roll.setSequence (sequence, 0.0);
+}
+
+// The title names the notes the band reaches, also past the keyboard's last key.
+TEST_F (ScanPanelFixture, TheAcceptedBandNamesTheNotesNearestToItsEnds)
+{
+    applyScanDisplayRange (roll.scanPanelParts, "20", "20000", 22050.0);
+    ASSERT_EQ (roll.scans.displayMaxHz, 20000.0);
+    // 69 + 12 log2 (20000 / 440) = 135.07: note 135.
+    EXPECT_EQ (roll.rollView.notice.title, "Scan range 20.0 Hz (" + roll.rollView.naming.noteName (15)
+                                               + ") to 20000.0 Hz (" + roll.rollView.naming.noteName (135) + ")");
+}
+
+// The layers live in the processor; a roll made again over them (the editor closed and opened)
+// shows each layer's fine view as the user left it.
+TEST_F (ScanPanelFixture, AFineViewTurnedOffStaysOffInARollMadeAgainOverTheLayers)
+{
+    auto* layer = addAnalysedLayer ("tone.wav", {"synth", "1", "sine", "440"});
+    if (layer == nullptr)
+        GTEST_SKIP () << "sox or the analysis failed";
+    ASSERT_TRUE (layer->analyzer->isAnalysisComplete ());
+    tab (1);
+    ASSERT_TRUE (roll.scans.fineView (layer->id));
+    click (state ().hits.fineView);
+    ASSERT_FALSE (roll.scans.fineView (layer->id)) << "the switch turned it off";
+    NoteSequence other;
+    PianoRollEditor again (other);
+    again.setBounds (0, 0, 1200, 700);
+    again.setHost (&host);
+    test::paintRoll (again);
+    EXPECT_FALSE (again.scans.fineView (layer->id)) << "the layer's own flag, not the old roll's memory";
+    again.setHost (nullptr);
 }
