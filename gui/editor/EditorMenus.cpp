@@ -8,6 +8,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/ScanEntryCard.h"
 #include "gui/editor/WindowReport.h"
+#include "gui/kit/DesktopOpen.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEquation.h"
 #include "hosting/SynthHost.h"
@@ -298,7 +299,7 @@ void EditorMenus::handleFileMenuResult (int id)
             break;
         case 47:
             if (const auto folder = documentsDataFolder (); folder != juce::File () && folder.createDirectory ())
-                folder.revealToUser ();
+                openWithDesktop (folder.getFullPathName ());
             break;
         case 999:
         {

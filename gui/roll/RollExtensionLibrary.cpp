@@ -5,6 +5,7 @@
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "gui/extensions/library/ExtensionsLibraryPanel.h"
 #include "gui/kit/ConfirmDialog.h"
+#include "gui/kit/DesktopOpen.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/ExtensionLibraryCalls.h"
@@ -44,12 +45,6 @@ int intSetting (const juce::var& state, const char* key)
                                                                       : 0;
 }
 } // namespace
-
-void openWithDesktopProgram (const juce::String& target)
-{
-    juce::ChildProcess launcher;
-    launcher.start (juce::StringArray{"xdg-open", target}, 0);
-}
 
 void readManifestListing (const juce::File& folder, LibraryItem& item)
 {
@@ -188,7 +183,7 @@ void RollExtensionLibrary::open ()
         panel->onOpenFolder = []
         {
             extensionsFolder ().createDirectory ();
-            openWithDesktopProgram (extensionsFolder ().getFullPathName ());
+            openWithDesktop (extensionsFolder ().getFullPathName ());
         };
         panel->onDeveloperGuide = [this, safe]
         {
@@ -587,7 +582,7 @@ void RollExtensionLibrary::handleLoadedMenuPick (const juce::String& extensionId
             toggleExtensionStar (cardIndex);
             return;
         case 901:
-            juce::File (extension.folder).revealToUser ();
+            openWithDesktop (extension.folder);
             return;
         case 902:
             reg->revoke (extension.id);

@@ -101,7 +101,5 @@ private:
 void readManifestListing (const juce::File& folder, LibraryItem& item);
 /** Starred first, then cards with a state, then by name ignoring case. */
 bool libraryItemLess (const LibraryItem& a, const LibraryItem& b);
-/** Opens an address or a file with the desktop's own program, without a shell. */
-void openWithDesktopProgram (const juce::String& target);
 
 } // namespace quirkstave

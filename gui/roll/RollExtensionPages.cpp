@@ -5,6 +5,7 @@
 #include "gui/extensions/library/ReviewExtensionPanel.h"
 #include "gui/extensions/library/ShortcutCapture.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
+#include "gui/kit/DesktopOpen.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/ExtensionCalls.h"
@@ -174,7 +175,7 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
     const auto info = reg->review[(size_t) reviewIndex];
     auto page = std::make_unique<ReviewExtensionPanel> (info);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
-    page->onShowFiles = [info] { juce::File (info.folder).revealToUser (); };
+    page->onShowFiles = [info] { openWithDesktop (info.folder); };
     page->onNotNow = [this, safe]
     {
         if (safe != nullptr)

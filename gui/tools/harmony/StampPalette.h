@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/kit/DesktopOpen.h"
 #include "tools/harmony/ChordTypes.h"
 #include "tools/harmony/Stamps.h"
 
@@ -85,7 +86,8 @@ public:
         own wheel does. */
     std::function<void (const juce::ModifierKeys&, const juce::MouseWheelDetails&)> onChordWheel;
     /** Shows the stamps folder; tests replace it. */
-    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& f) { f.revealToUser (); };
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& f)
+    { openWithDesktop (f.getFullPathName ()); };
     /** Asks for a text (title, message, confirm button, field label, initial text) and hands over
         the confirmed answer; the roll puts up its text prompt. Without it Rename and Edit Tags do
         nothing. */

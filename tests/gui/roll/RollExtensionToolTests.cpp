@@ -11,6 +11,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollExtensionLibrary.h"
 #include "tests/gui/roll/RollExtensionFixture.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
@@ -436,6 +437,31 @@ juce::String beatManifest (const juce::String& version, const juce::String& more
 }
 
 const char* const beatScript = "qvz.command({id: 'c', title: 'Go', run: function () { return {}; }});";
+TEST_F (RollExtensionFixtureTest, ShowFilesOfAWaitingFolderHandsItsPathToTheOpenerAndRunsNothingItsNameSays)
+{
+    // A folder is named by whoever unpacked it; its review runs nothing, Show Files included.
+    test::FakeDesktopOpener opener;
+    // A shell would run the name's command in the working folder: a folder of the case's own.
+    const auto here = test::makeTempFolder ("show-files");
+    const auto before = juce::File::getCurrentWorkingDirectory ();
+    here.setAsCurrentWorkingDirectory ();
+    const auto folder = extensionsFolder ().getChildFile ("odd$(touch${IFS}shell-ran)");
+    ASSERT_TRUE (folder.createDirectory ().wasOk ());
+    folder.getChildFile ("manifest.json").replaceWithText (R"({"id": "odd", "name": "Odd", "version": "1"})");
+    folder.getChildFile ("main.js").replaceWithText ("qvz.command({id: 'c', title: 'C', run: function () {}});");
+    roll.reloadExtensions (true);
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
+    roll.extensions.startExtensionReview (0, false);
+    auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
+    ASSERT_NE (review, nullptr);
+    review->onShowFiles ();
+    EXPECT_EQ (opener.waitForArguments (), folder.getFullPathName () + "\n");
+    EXPECT_FALSE (here.getChildFile ("shell-ran").exists ()) << "the folder's name ran as a command";
+    before.setAsCurrentWorkingDirectory ();
+    folder.deleteRecursively ();
+    here.deleteRecursively ();
+}
+
 } // namespace
 
 TEST_F (RollExtensionFixtureTest, AZipInstallAsksBeforeReplacingAndKeepsAReviewedUpdateOn)

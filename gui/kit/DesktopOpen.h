@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quirkstave
+{
+
+/** Opens a file, folder or address in the desktop's program for it (xdg-open). The target goes as
+    one argument of an argument list, never through a shell, so no character of a name (a folder an
+    extension's zip named, say) can run as a command. False when the program could not start.
+    Any thread. */
+bool openWithDesktop (const juce::String& target);
+
+} // namespace quirkstave
