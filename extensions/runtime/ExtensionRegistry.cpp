@@ -323,10 +323,8 @@ bool ExtensionRegistry::checkLoadedForChanges (const juce::String& id)
     if (! isJsonObject (manifest) || files != extension->files || trimmedText (manifest, "id") != extension->id
         || trimmedText (manifest, "name") != extension->name || trimmedText (manifest, "version") != extension->version)
         return false;
-    // A changed main script or a new permission is a different extension: it is reviewed again.
-    const auto mainValue = manifest.getProperty ("main", {});
-    if ((mainValue.isVoid () ? juce::String ("main.js") : mainValue.toString ()) != extension->main
-        || readExtensionPermissions (manifest) != extension->permissions)
+    // A changed permission list would grant a right the user never reviewed: it is reviewed again.
+    if (readExtensionPermissions (manifest) != extension->permissions)
         return false;
     loadTrust ();
     trust.getDynamicObject ()->setProperty (juce::Identifier (id), fingerprint);

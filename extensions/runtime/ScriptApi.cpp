@@ -78,7 +78,7 @@ bool qvzHas (JSContext* cx, unsigned argc, JS::Value* vp)
     return true;
 }
 
-bool registerEntry (JSContext* cx, unsigned argc, JS::Value* vp, bool tool)
+bool registerScriptEntry (JSContext* cx, unsigned argc, JS::Value* vp, bool tool)
 {
     auto args = JS::CallArgsFromVp (argc, vp);
     auto* extension = extensionOf (cx);
@@ -150,11 +150,11 @@ bool registerEntry (JSContext* cx, unsigned argc, JS::Value* vp, bool tool)
 
 bool qvzCommand (JSContext* cx, unsigned argc, JS::Value* vp)
 {
-    return registerEntry (cx, argc, vp, false);
+    return registerScriptEntry (cx, argc, vp, false);
 }
 bool qvzTool (JSContext* cx, unsigned argc, JS::Value* vp)
 {
-    return registerEntry (cx, argc, vp, true);
+    return registerScriptEntry (cx, argc, vp, true);
 }
 
 bool qvzToast (JSContext* cx, unsigned argc, JS::Value* vp)

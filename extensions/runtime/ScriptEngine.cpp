@@ -1069,7 +1069,7 @@ juce::var ScriptEngine::call (const juce::String& key, const juce::Array<juce::v
     auto* cx = impl->cx;
     JSAutoRealm realm (cx, *impl->global);
     juce::var result;
-    const auto start = juce::Time::getMillisecondCounterHiRes ();
+    double start = 0.0;
     {
         JS::RootedValueVector argv (cx);
         for (const auto& a : args)
@@ -1084,6 +1084,8 @@ juce::var ScriptEngine::call (const juce::String& key, const juce::Array<juce::v
             }
         }
         CallScope scope (cx, *impl->global);
+        // The script's own time: a large context's conversion is not counted against it.
+        start = juce::Time::getMillisecondCounterHiRes ();
         JS::RootedValue function (cx, *found->second);
         JS::RootedValue returned (cx);
         auto text = scope.finish (JS_CallFunctionValue (cx, nullptr, function, JS::HandleValueArray (argv), &returned));

@@ -6,6 +6,7 @@
 #include "model/NoteSequenceEdit.h"
 #include "model/ThreadContract.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_map>
 
@@ -99,11 +100,20 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
             plain.push_back (! copied);
             resets.push_back (copied && scriptHasKey (entry, "color") && entry.getProperty ("color", {}).isVoid ());
         }
+        // The first plain note goes in on its own and leads the added ids; the copies and the
+        // later plain notes follow as one batch, in entry order.
+        const auto firstPlain = (size_t) (std::find (plain.begin (), plain.end (), true) - plain.begin ());
+        std::vector<size_t> order;
+        if (firstPlain < fresh.size ())
+            order.push_back (firstPlain);
+        for (size_t i = 0; i < fresh.size (); ++i)
+            if (i != firstPlain)
+                order.push_back (i);
         std::vector<int> designed;
         if (! fresh.empty ())
         {
             NoteSequence::ScopedEdit edit (sequence);
-            for (size_t i = 0; i < fresh.size (); ++i)
+            for (const size_t i : order)
             {
                 const int id = edit.addNote (fresh[i]);
                 addedIds.push_back (id);

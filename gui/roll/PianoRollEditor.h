@@ -274,6 +274,15 @@ public:
     bool handleExtensionMenuCommand (int itemId);
     void addExtensionsSubmenu (juce::PopupMenu& menu);
     void runExtensionEntry (int extension, int entry);
+    /** The context a script call gets. Message thread. */
+    juce::var buildScriptContext () const;
+    /** A command's or an applied tool's result, as one undo step for the notes. Message thread. */
+    void applyScriptResult (const juce::String& extensionName, const juce::var& result);
+    /** The note part of a result (preview when not applying); no undo step. Message thread. */
+    int applyScriptNoteUpdates (const juce::var& result, bool applying, std::set<int>* changedIds,
+                                std::vector<int>& addedIds);
+    /** Shows and logs one script problem. Message thread. */
+    void reportScriptError (const juce::String& extensionName, const juce::String& message);
     /** The extensions changed: the quick bar's button and badge are drawn again. */
     void markExtensionsChanged ();
     void closeExpressionPanel ();

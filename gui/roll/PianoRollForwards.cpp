@@ -481,6 +481,31 @@ void PianoRollEditor::runExtensionEntry (int extension, int entry)
     extensions.runExtensionEntry (extension, entry);
 }
 
+juce::var PianoRollEditor::buildScriptContext () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return extensions.buildScriptContext ();
+}
+
+void PianoRollEditor::applyScriptResult (const juce::String& extensionName, const juce::var& result)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.applyScriptResult (extensionName, result);
+}
+
+int PianoRollEditor::applyScriptNoteUpdates (const juce::var& result, bool applying, std::set<int>* changedIds,
+                                             std::vector<int>& addedIds)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return extensions.applyScriptNoteUpdates (result, applying, changedIds, addedIds);
+}
+
+void PianoRollEditor::reportScriptError (const juce::String& extensionName, const juce::String& message)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.reportScriptError (extensionName, message);
+}
+
 void PianoRollEditor::closeExpressionPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -232,13 +232,7 @@ void RollExtensions::runToolPreview (const juce::var& values)
     const auto started = juce::Time::getMillisecondCounterHiRes ();
     if (isJsonObject (result))
     {
-        juce::StringArray problems;
-        const auto hooks = designScriptHooks (parts.design, parts.pitchOps);
-        applyScriptNoteUpdates (ctx.edits.sequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
-                                hooks);
-        // A preview's refused entries are logged as an applied result's are.
-        for (const auto& problem : problems)
-            appendExtensionLog ("SKIPPED " + problem);
+        applyScriptNoteUpdates (result, false, &s.previewChangedIds, s.previewAddedIds);
         if (scriptHasKey (result, "cc"))
             s.lanesChanged = true;
         panel->applySetAndDraw (result);

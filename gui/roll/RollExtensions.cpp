@@ -45,12 +45,9 @@ ScriptResultHooks designScriptHooks (RollNoteDesign& design, RollPitchOps& pitch
         const juce::ScopedValueSetter<bool> keep (design.keepChannel, true);
         design.applyCurrentDesignToNote (id);
     };
-    hooks.designNewNote = [&design] (int id)
-    {
-        // As a note drawn by hand: a new note already has the theme's look.
-        if (design.currentNoteDesign.inUse)
-            design.applyCurrentDesignToNote (id);
-    };
+    // As a note drawn by hand: the design's look (or the theme's) and the channel for new notes,
+    // whatever colour the script gave it.
+    hooks.designNewNote = [&design] (int id) { design.applyCurrentDesignToNote (id); };
     hooks.refreshCarried = [&pitchOps] (const std::vector<int>& ids) { pitchOps.refreshNotesAfterScript (ids); };
     return hooks;
 }
@@ -647,6 +644,20 @@ juce::var RollExtensions::buildScriptContext () const
     return juce::var (script);
 }
 
+int RollExtensions::applyScriptNoteUpdates (const juce::var& result, bool applying, std::set<int>* changedIds,
+                                            std::vector<int>& addedIds)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::StringArray problems;
+    const auto hooks = designScriptHooks (parts.design, parts.pitchOps);
+    const int n = quirkstave::applyScriptNoteUpdates (ctx.edits.sequence (), result, applying, changedIds, addedIds,
+                                                      problems, hooks);
+    // A preview's refused entries are logged as an applied result's are.
+    for (const auto& problem : problems)
+        appendExtensionLog ("SKIPPED " + problem);
+    return n;
+}
+
 void RollExtensions::applyScriptResult (const juce::String& extensionName, const juce::var& result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -658,11 +669,7 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
         || scriptHasKey (result, "expression") || scriptHasKey (result, "cc"))
     {
         sequence.pushUndoSnapshot ();
-        juce::StringArray problems;
-        const auto hooks = designScriptHooks (parts.design, parts.pitchOps);
-        const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
-        for (const auto& problem : problems)
-            appendExtensionLog ("SKIPPED " + problem);
+        const int n = applyScriptNoteUpdates (result, true, nullptr, added);
         ctx.edits.syncFromModel ();
         ctx.surface.repaint ();
         if (! scriptHasKey (result, "toast"))
@@ -676,6 +683,8 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
         view.selectedPoints.clear ();
         ctx.surface.repaint ();
     }
+    ScriptResultSeams resultCalls{calls, parts};
+    applyScriptResultExtras (ctx, resultCalls, extensionName, result);
     if (scriptHasKey (result, "toast"))
     {
         const auto toast = result["toast"];
@@ -684,8 +693,6 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     }
     if (scriptHasKey (result, "save"))
         saveScriptFile (extensionName, result["save"]);
-    ScriptResultSeams resultCalls{calls, parts};
-    applyScriptResultExtras (ctx, resultCalls, extensionName, result);
 }
 
 void RollExtensions::saveScriptFile (const juce::String& extensionName, const juce::var& save)

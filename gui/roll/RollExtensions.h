@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quirkstave
@@ -68,6 +69,10 @@ public:
 
     juce::var buildScriptContext () const;
     void applyScriptResult (const juce::String& extensionName, const juce::var& result);
+    /** The note part of a result on the open pattern, with the roll's design for new notes; its
+        refused entries go to the log. No undo step (the caller takes it). */
+    int applyScriptNoteUpdates (const juce::var& result, bool applying, std::set<int>* changedIds,
+                                std::vector<int>& addedIds);
     void reportScriptError (const juce::String& extensionName, const juce::String& message);
 
     /** The review of a folder waiting to run: what it may do, then Turn On (which, when asked,

@@ -206,3 +206,39 @@ TEST_F (ExtensionRegistryTest, DeveloperModeKeepsOnlyTheSameExtensionTrusted)
         EXPECT_FALSE (registry.checkLoadedForChanges ("dev")) << change.what;
     }
 }
+
+TEST_F (ExtensionRegistryTest, DeveloperModeKeepsAManifestThatNamesAnotherMainOfTheSameFiles)
+{
+    const auto folder = writeExtension ("devm", manifestFor ("devm"), command);
+    folder.getChildFile ("other.js").replaceWithText (command);
+    struct Change
+    {
+        const char* what;
+        juce::String manifest;
+        bool keptOn;
+    } changes[] = {
+        {"main names another file of the folder", manifestFor ("devm", "\"main\": \"other.js\""), true},
+        {"a permission added", manifestFor ("devm", "\"permissions\": [\"clipboard\"]"), false},
+    };
+    for (const auto& change : changes)
+    {
+        folder.getChildFile ("manifest.json").replaceWithText (manifestFor ("devm"));
+        ExtensionRegistry registry;
+        registry.scan ({});
+        if (registry.loaded.empty ())
+        {
+            ASSERT_TRUE (registry.trustCurrent (reviewed (registry, "devm")));
+            registry.scan ({});
+        }
+        ASSERT_EQ (registry.loaded.size (), 1u) << change.what;
+        folder.getChildFile ("manifest.json").replaceWithText (change.manifest);
+        EXPECT_EQ (registry.checkLoadedForChanges ("devm"), change.keptOn) << change.what;
+        registry.scan ({});
+        EXPECT_EQ (registry.loaded.size (), change.keptOn ? 1u : 0u) << change.what << ": after the reload";
+        if (change.keptOn)
+        {
+            ASSERT_EQ (registry.loaded.size (), 1u);
+            EXPECT_EQ (registry.loaded[0]->main, "other.js");
+        }
+    }
+}

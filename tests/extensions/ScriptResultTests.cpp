@@ -110,3 +110,26 @@ TEST (ScriptResult, ANewCcLaneNeverTakesTheIdOfADeletedOne)
     EXPECT_EQ (after[1].cc, 7);
     EXPECT_GT (sequence.addCCLane (10, "Pan", -1), after[1].id); // the sequence hands out the next one after it
 }
+
+TEST (ScriptResult, TheFirstPlainNewNoteIsAddedFirstEvenAfterACopy)
+{
+    NoteSequence sequence;
+    NoteData source;
+    source.nn = 50;
+    const int a = sequence.addNote (source);
+    const auto result = json ("{\"add\": [{\"from\": " + juce::String (a) + "}, {\"pitch\": 62}, {\"pitch\": 64}]}");
+    std::vector<int> added;
+    juce::StringArray problems;
+    EXPECT_EQ (applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems), 3);
+    ASSERT_EQ (added.size (), 3u);
+    NoteData note;
+    std::vector<int> pitches;
+    for (const int id : added)
+    {
+        ASSERT_TRUE (sequence.getNote (id, note));
+        pitches.push_back (note.nn);
+    }
+    // The first plain note goes in at once; the copy and the later plain note follow as one batch.
+    EXPECT_EQ (pitches, (std::vector<int>{62, 50, 64}));
+    EXPECT_LT (added[0], added[1]);
+}

@@ -330,3 +330,39 @@ TEST_F (NetworkTest, OnlinePicturesAreFetchedOnceAndKeptOnDiskForADay)
     EXPECT_EQ (third.extensions.library ().thumbnailFetches.count (picture), 1u);
     pumpUntil ([&] { return third.extensions.library ().jobs.running () == 0; });
 }
+
+TEST (ExtensionJobsRunner, ASeventhJobIsRefusedUntilOneOfTheSixHasEnded)
+{
+    ExtensionJobs jobs;
+    std::atomic<int> ran{0};
+    std::vector<std::shared_ptr<std::atomic<bool>>> gates;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto gate = std::make_shared<std::atomic<bool>> (false);
+        gates.push_back (gate);
+        EXPECT_TRUE (jobs.startBackgroundJob (
+            [gate, &ran] (const std::atomic<bool>& stopping)
+            {
+                ++ran;
+                while (! gate->load () && ! stopping.load ())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }));
+    }
+    bool seventhRan = false;
+    EXPECT_FALSE (jobs.startBackgroundJob ([&] (const std::atomic<bool>&) { seventhRan = true; }));
+    gates[0]->store (true);
+    const auto until = juce::Time::getMillisecondCounter () + 5000;
+    while (jobs.running () > 5 && juce::Time::getMillisecondCounter () < until)
+        juce::Thread::sleep (2);
+    std::atomic<bool> eighthRan{false};
+    EXPECT_TRUE (jobs.startBackgroundJob ([&] (const std::atomic<bool>&) { eighthRan = true; }))
+        << "the ended job is reaped and makes room";
+    while (! eighthRan.load () && juce::Time::getMillisecondCounter () < until)
+        juce::Thread::sleep (2);
+    for (auto& g : gates)
+        g->store (true);
+    jobs.stop ();
+    EXPECT_FALSE (seventhRan) << "a refused job never runs";
+    EXPECT_TRUE (eighthRan.load ());
+    EXPECT_FALSE (jobs.startBackgroundJob ([] (const std::atomic<bool>&) {})) << "none starts once stopping";
+}

@@ -615,3 +615,25 @@ qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
         lowestPressure = std::min (lowestPressure, (double) p.v);
     EXPECT_GT (lowestPressure, 0.5) << "and it wobbles around it";
 }
+
+TEST_F (RollExtensionsTest, APlainNewNoteTakesTheRollsLookAndChannelAsADrawnOneDoes)
+{
+    RollExtensionFixture::writeExtension ("plain", R"JS(
+qvz.command({id: 'add', title: 'Add one', run: function () {
+  return {add: [{pitch: 62, start: 0, length: 1, color: '#ff0000'}]};
+}});
+)JS");
+    RollExtensionFixture::trustAll ();
+    // The channel the note menu last set is the one new notes take; no design is in use.
+    ASSERT_FALSE (roll.design.currentNoteDesign.inUse);
+    roll.design.currentNoteDesign.outputChannel = 3;
+    roll.extensions.showExtensionsQuickMenu ({10, 10, 20, 20});
+    ASSERT_TRUE (shownItems.contains ("Add one")) << shownItems.joinIntoString ("|");
+    ASSERT_TRUE (pick != nullptr);
+    pick (30000);
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const auto note = sequence.getNotesCopy ().front ();
+    EXPECT_EQ (note.nn, 62);
+    EXPECT_EQ (note.och, 3) << "the roll's channel for new notes";
+    EXPECT_TRUE (note.desDef) << "the roll's current look, not the script's red";
+}
