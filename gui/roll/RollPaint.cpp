@@ -454,7 +454,10 @@ void PianoRollEditor::refreshView ()
         keys.computerKeyboardHeld.insert (n);
     keys.computerKeyboardMode = keyboardNotes.computerKeyboardMidiOn;
     keys.chordPreviewNotes = stampSound.chordPreviewNotes;
+    // The keys light for the play-along's held chord and a plain-MIDI audition alike.
     keys.auditionNotes = stampSound.auditionNotes;
+    keys.auditionNotes.insert (keys.auditionNotes.end (), stampSound.previewMidiNotes.begin (),
+                               stampSound.previewMidiNotes.end ());
     keys.keyboardAuditionNote = keysColumn.glissKey;
     keys.dragPreviewNote = gestures.auditionKey;
     v.gestures.cameraPath = cameraPath;

@@ -643,7 +643,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     static const char* const timingLabels[] = {"Instant", "Next bar", "Next loop"};
     for (int i = 0; i < 3; ++i)
     {
-        const juce::Rectangle<float> r (label.getRight () + 1.0f + (float) i * slot, row.getY (), slot - 2.0f,
+        const juce::Rectangle<float> r (label.getRight () + 1.0f * s + (float) i * slot, row.getY (), slot - 2.0f * s,
                                         row.getHeight ());
         timingRects[(size_t) i] = r;
         const bool chosen = i == timing;

@@ -233,11 +233,15 @@ void StampSound::reauditionChord ()
     if (startChordPreview (false, false))
         return;
 
-    auditionCurrentChord (false);
-
-    if (auditionNotes.empty ())
+    // A brief plain-MIDI audition beside whatever the play-along holds; it ends only its own notes.
+    if (! gestures.canPreviewNow ())
         return;
-
+    const auto notes = chordPlacementNotes ();
+    if (notes.empty ())
+        return;
+    releasePreviewNotes ();
+    sendChordAuditionMidi (notes);
+    ++auditionGeneration;
     scheduleAuditionRelease (auditionGeneration, 450);
 }
 
@@ -323,7 +327,7 @@ void StampSound::scheduleAuditionRelease (int generation, int delayMs)
                                      if (held)
                                          return sound.scheduleAuditionRelease (generation, 100);
 
-                                     sound.releaseAuditionNotes ();
+                                     sound.releasePreviewNotes ();
                                      sound.chordAuditionManual = false;
                                  });
 }
@@ -363,6 +367,8 @@ void StampSound::startBlockChord (int root)
 
 void StampSound::voiceChordUpward (int root)
 {
+    // The held chord takes channels 2 up: a brief audition still sounding there gives way.
+    releasePreviewNotes ();
     int bass = -1;
     const auto notes = chordNotes (root, bass);
     int channel = lowestChannel;
@@ -422,12 +428,20 @@ void StampSound::releaseAuditionNotes ()
     stampArpIndex = stampArpChannel = -1;
 }
 
+void StampSound::releasePreviewNotes ()
+{
+    for (size_t i = 0; i < previewMidiNotes.size (); ++i)
+        releaseAuditionNote (previewMidiNotes[i], i < previewMidiChannels.size () ? previewMidiChannels[i] : 16);
+    previewMidiNotes.clear ();
+    previewMidiChannels.clear ();
+}
+
 void StampSound::stopChordPreview ()
 {
     if (RollSoundHost* host = chordBuild.ctx.host (); chordPreviewPlaying && host != nullptr)
         host->stopChordPreview ();
-    if (chordAuditionManual)
-        releaseAuditionNotes ();
+    // Whatever a plain-MIDI audition still sounds ends with the preview: no note is left hanging.
+    releasePreviewNotes ();
     chordPreviewPlaying = chordAuditionManual = chordPreviewMouseHeld = auditionByKey = false;
     chordPreviewSpans.clear ();
     if (! chordPreviewNotes.empty ())
@@ -466,7 +480,7 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
     for (const auto& n : notes)
         start = std::min (start, n.start), end = std::max (end, n.endBeat ());
 
-    releaseAuditionNotes ();
+    releasePreviewNotes ();
     chordAuditionManual = false;
     const bool held = ! fromKey && mouseButtonHeld && mouseButtonHeld ();
     if (! host->startChordPreview (notes, start, end - start, fromKey || held))
@@ -486,7 +500,6 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
 
 void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
 {
-    const int root = placementRoot ();
     if (byKey && startChordPreview (true, stopSong))
         return;
     // The preview was refused (recording armed, say): the song it was to replace stops all the same.
@@ -494,7 +507,6 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
         if (const auto& playFrom = chordBuild.ctx.calls.windowCallbacks ().onPlayFrom)
             playFrom (host->ownTransportBeat ());
     stopChordPreview ();
-    releaseAuditionNotes ();
     if (chordBuild.ctx.host () == nullptr || ! gestures.canPreviewNow ())
         return;
 
@@ -502,8 +514,6 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
     // A new generation: a release still pending for an earlier audition leaves this one alone.
     ++auditionGeneration;
     sendChordAuditionMidi (chordPlacementNotes ());
-    auditionRootNote = root;
-    auditionSounding = ! auditionNotes.empty ();
     chordAuditionManual = true;
     auditionByKey = byKey;
     chordPreviewStartMs = hiResMs ();
@@ -515,20 +525,25 @@ void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
 {
     if (chordBuild.ctx.host () == nullptr)
         return;
-    // Each pitch once, one channel a note from 2 up to 9, with its bend at its start.
+    // Each pitch once, one channel a note from 2 up to 9, with its bend at its start. A channel the
+    // play-along holds is passed over: this audition's bend and note-off would land on its note.
+    const auto heldThere = [this] (int c)
+    { return std::find (auditionChannels.begin (), auditionChannels.end (), c) != auditionChannels.end (); };
     int channel = lowestChannel;
     for (const auto& n : notes)
     {
+        while (channel <= lowestAuditionChannelLimit && heldThere (channel))
+            ++channel;
         if (channel > lowestAuditionChannelLimit)
             break;
-        if (std::find (auditionNotes.begin (), auditionNotes.end (), n.nn) != auditionNotes.end ())
+        if (std::find (previewMidiNotes.begin (), previewMidiNotes.end (), n.nn) != previewMidiNotes.end ())
             continue;
         const int bend = bendFor (n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0), false);
         send (0xE0, channel, bend & 127, bend >> 7);
         sendExpressionDefaults (channel);
         send (0x90, channel, n.nn, 80);
-        auditionNotes.push_back (n.nn);
-        auditionChannels.push_back (channel);
+        previewMidiNotes.push_back (n.nn);
+        previewMidiChannels.push_back (channel);
         ++channel;
     }
 }
@@ -611,7 +626,9 @@ void StampSound::playAlongChordOnNote (double beat)
             continue;
         int channel = -1;
         for (int c = highestChannel; c >= lowestChannel && channel < 0; --c)
-            if (std::find (auditionChannels.begin (), auditionChannels.end (), c) == auditionChannels.end ())
+            if (std::find (auditionChannels.begin (), auditionChannels.end (), c) == auditionChannels.end ()
+                && std::find (previewMidiChannels.begin (), previewMidiChannels.end (), c)
+                       == previewMidiChannels.end ())
                 channel = c;
         if (channel < 0)
             break;
@@ -720,7 +737,7 @@ void StampSound::armPlayAlong ()
 bool StampSound::playAlongChordSounds () const noexcept
 {
     return auditionArmed && auditionSounding && auditionRootNote >= 0 && ! auditionNotes.empty ()
-           && ! chordAuditionManual && stampArpNotes.empty ();
+           && stampArpNotes.empty ();
 }
 
 void StampSound::revoicePlayAlong ()
@@ -743,7 +760,7 @@ double StampSound::snapBeat (double beat) const noexcept
 bool StampSound::anyActive () const noexcept
 {
     return chordPreviewPlaying || chordAuditionManual || auditionArmed || auditionSounding || ! auditionNotes.empty ()
-           || spaceAuditionArmed;
+           || ! previewMidiNotes.empty () || spaceAuditionArmed;
 }
 
 void StampSound::step ()

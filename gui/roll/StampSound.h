@@ -39,8 +39,11 @@ public:
 
     /** Ends the chord preview: the host's preview stops, the lit keys go out. */
     void stopChordPreview ();
-    /** Every sounding audition note gets its note-off and a centre bend on its channel. */
+    /** Every held note of the play-along (and of the wheel's voicing) gets its note-off and a centre
+        bend on its channel; a plain-MIDI audition's notes are left to their own release. Message thread. */
     void releaseAuditionNotes ();
+    /** Every note a plain-MIDI audition sent gets its note-off and a centre bend. Message thread. */
+    void releasePreviewNotes ();
     /** Sounds the chord under the pointer now (a held key, or the palette): through the host's
         note preview when it can start (a held key; stopSong lets it stop the own transport's
         song), else as plain MIDI when a preview may sound now. */
@@ -49,8 +52,9 @@ public:
         the chord at the new row voiced from channel 2 up (velocity 100, bass on the next channel).
         The key-held audition follows on the tick instead. Message thread. */
     void followPointerRow (float mouseY);
-    /** Sounds notes as plain MIDI: each pitch once, the k-th on channel k + 2 up to 9, with its bend
-        at its start and velocity 80; they join the audition's held notes. Nothing without a host. */
+    /** Sounds notes as plain MIDI: each pitch once, the k-th on channel k + 2 up to 9 (passing over a
+        channel the play-along holds), with its bend at its start and velocity 80; they join the
+        preview notes, apart from the play-along's. Nothing without a host. Message thread. */
     void sendChordAuditionMidi (const std::vector<NoteData>& notes);
     /** Plays the chord through the host's note preview with its curves, looping while the key
         (fromKey) or a mouse button on the roll holds it; force lets it interrupt the own
@@ -81,9 +85,12 @@ public:
     bool auditionArmed = false, auditionSounding = false, auditionByKey = false;
     int auditionKeyCode = 32;
     int auditionRootNote = -1;
-    /** Index-aligned: note numbers and channels of the sounding notes; for a ghost audition also
-        the ghost note's index and the bend sent last. */
+    /** Index-aligned: note numbers and channels of the play-along's held notes; for a ghost audition
+        also the ghost note's index and the bend sent last. */
     std::vector<int> auditionNotes, auditionChannels, auditionGhostIndices, auditionBends;
+    /** Index-aligned: note numbers and channels of a plain-MIDI audition's notes (brief or key-held),
+        kept apart so that neither ends the other's. */
+    std::vector<int> previewMidiNotes, previewMidiChannels;
     std::uint64_t auditionGhostHash = 0;
     int chordBassNote = -1, chordBassChannel = -1;
     /** The arpeggiated play-along: the chord's notes in time, the one sounding (-1 none) and its

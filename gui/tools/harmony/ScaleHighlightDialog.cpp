@@ -110,11 +110,13 @@ void ScaleHighlightDialog::mouseMove (const juce::MouseEvent& e)
     layOut ();
     pointer = e.position / currentUiScale ();
     const auto& at = pointer;
-    // A switch row shows the hand across the panel's whole width, its label included.
-    const auto wholeRow = [this] (const juce::Rectangle<float>& row)
-    { return juce::Rectangle<float> (0.0f, row.getY (), (float) getWidth (), row.getHeight ()); };
+    // A switch row shows the hand across the panel's whole width, its label included; the width is in
+    // the pointer's layout units, or a small interface scale would cut the rows short.
+    const float layoutWidth = (float) getWidth () / currentUiScale ();
+    const auto wholeRow = [layoutWidth] (const juce::Rectangle<float>& row)
+    { return juce::Rectangle<float> (0.0f, row.getY (), layoutWidth, row.getHeight ()); };
     bool hand = closeRect.contains (at) || doneRect.contains (at)
-                || juce::Rectangle<float> (0.0f, 50.0f, (float) getWidth (), 28.0f).contains (at);
+                || juce::Rectangle<float> (0.0f, 50.0f, layoutWidth, 28.0f).contains (at);
 
     if (highlightOn)
         hand = hand || panelpaint::indexAt (rootCells, at) >= 0 || panelpaint::indexAt (scaleCells, at) >= 0

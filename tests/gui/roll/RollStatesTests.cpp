@@ -308,3 +308,21 @@ TEST_F (StatesFixture, AtTwiceTheSizeTheRenameBoxStopsFiftyPixelsShortOfTheChips
     EXPECT_EQ (bounds.getWidth (), juce::roundToInt (box.getRight () - (box.getX () + 140.0f) - 50.0f));
     roll.states.commitStateRename (false);
 }
+
+// At 200 % the timing buttons sit 1 x 2 right of the label and their slots keep a 2 x 2 gap.
+TEST_F (StatesFixture, AtTwiceTheSizeTheTimingButtonsKeepTheirScaledGaps)
+{
+    const test::UiScale scale (200);
+    roll.setBounds (0, 0, 2000, 1400);
+    paintOnce ();
+    ASSERT_FLOAT_EQ (roll.getGeometry ().uiScale, 2.0f);
+    const auto row = roll.states.automationRowRect;
+    const float labelRight = row.getX () + 140.0f;
+    const float slot = (row.getWidth () - 140.0f - 32.0f - 8.0f) / 3.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto r = roll.states.timingRects[(size_t) i];
+        EXPECT_NEAR (r.getX (), labelRight + 2.0f + (float) i * slot, 0.01f) << "button " << i;
+        EXPECT_NEAR (r.getWidth (), slot - 4.0f, 0.01f) << "button " << i;
+    }
+}

@@ -209,7 +209,7 @@ TEST_F (StampFixture, TheTickKeepsRunningWhileAManualAuditionSounds)
     roll.setTool (0, 0);
     roll.timerCallback ();
     EXPECT_FALSE (sound.chordAuditionManual);
-    EXPECT_TRUE (sound.auditionNotes.empty ());
+    EXPECT_TRUE (sound.previewMidiNotes.empty ());
     roll.timerCallback ();
     EXPECT_FALSE (roll.isTimerRunning ());
 }
@@ -778,7 +778,7 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
 {
     sound.chordIntervals = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16};
     sound.auditionCurrentChord (true);
-    EXPECT_EQ (sound.auditionChannels, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9})) << "at most eight notes";
+    EXPECT_EQ (sound.previewMidiChannels, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9})) << "at most eight notes";
     for (const auto& m : host.guiMidi)
     {
         if (m.isNoteOn ())
@@ -787,12 +787,12 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
         }
     }
     host.guiMidi.clear ();
-    sound.releaseAuditionNotes ();
+    sound.releasePreviewNotes ();
     EXPECT_EQ (countNotes (host.guiMidi, false), 8) << "every sounding note is released";
 
     sound.chordIntervals = {0, 12, 0, 4};
     sound.auditionCurrentChord (true);
-    EXPECT_EQ (sound.auditionNotes.size (), 3u) << "a pitch sounds once";
+    EXPECT_EQ (sound.previewMidiNotes.size (), 3u) << "a pitch sounds once";
 
     // A held audition follows the pointer to another row.
     const auto& g = roll.getGeometry ();
@@ -800,10 +800,10 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
     sound.auditionKeyCode = 32;
     sound.chordMouseY = g.noteNumberToY (62) + g.pixelsPerRow () / 2.0f;
     sound.step ();
-    EXPECT_EQ (sound.auditionNotes.front (), 62);
+    EXPECT_EQ (sound.previewMidiNotes.front (), 62);
     spaceDown = false;
     sound.step ();
-    EXPECT_TRUE (sound.auditionNotes.empty ());
+    EXPECT_TRUE (sound.previewMidiNotes.empty ());
 }
 
 TEST_F (StampFixture, WithNoPointerSeenYetTheAuditionKeyPlaysTheChordWhereThePointerIsNow)
@@ -816,21 +816,21 @@ TEST_F (StampFixture, WithNoPointerSeenYetTheAuditionKeyPlaysTheChordWhereThePoi
     spaceDown = true;
     ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
     sound.auditionKeyCode = 32;
-    ASSERT_FALSE (sound.auditionNotes.empty ());
-    EXPECT_EQ (sound.auditionNotes.front (), 64) << "the row under the pointer now, not the middle";
+    ASSERT_FALSE (sound.previewMidiNotes.empty ());
+    EXPECT_EQ (sound.previewMidiNotes.front (), 64) << "the row under the pointer now, not the middle";
 
     pointerNow.y = rowY (67);
     sound.step ();
-    EXPECT_EQ (sound.auditionNotes.front (), 67) << "the held chord follows the pointer's row";
+    EXPECT_EQ (sound.previewMidiNotes.front (), 67) << "the held chord follows the pointer's row";
 
     // Over the header the pointer gives no row: the middle of the note area is used.
     pointerNow.y = 2.0f;
     sound.step ();
     const auto area = g.noteArea ();
-    EXPECT_EQ (sound.auditionNotes.front (), g.yToNoteNumber ((area.getY () + (float) roll.getHeight ()) / 2.0f));
+    EXPECT_EQ (sound.previewMidiNotes.front (), g.yToNoteNumber ((area.getY () + (float) roll.getHeight ()) / 2.0f));
     spaceDown = false;
     sound.step ();
-    EXPECT_TRUE (sound.auditionNotes.empty ());
+    EXPECT_TRUE (sound.previewMidiNotes.empty ());
 }
 
 TEST_F (StampFixture, AHeldChordPlaysThroughTheNotePreviewWithItsCurvesUntilTheKeyLetsGo)
@@ -1111,7 +1111,7 @@ TEST_F (StampFixture, ThePaletteAndTheStatesPanelGiveWayToEachOther)
     ASSERT_NE (palette, nullptr);
     ASSERT_TRUE (palette->isVisible ());
     sound.auditionCurrentChord (false);
-    ASSERT_FALSE (sound.auditionNotes.empty ());
+    ASSERT_FALSE (sound.previewMidiNotes.empty ());
 
     // The STATES button opens its panel and closes the palette, silencing its chord.
     paintOnce ();
@@ -1130,7 +1130,7 @@ TEST_F (StampFixture, ThePaletteAndTheStatesPanelGiveWayToEachOther)
     press ();
     EXPECT_TRUE (roll.panels.statesPanelOpen);
     EXPECT_FALSE (palette->isVisible ());
-    EXPECT_TRUE (sound.auditionNotes.empty ()) << "the chord stopped";
+    EXPECT_TRUE (sound.previewMidiNotes.empty ()) << "the chord stopped";
     paintOnce ();
     EXPECT_FALSE (palette->isVisible ()) << "the palette stays closed while the panel is open";
 
@@ -1755,4 +1755,64 @@ TEST_F (StampFixture, ThePlayAlongChordFollowsOnlyTheMovesTheEarlierRegionsLeave
         sound.auditionArmed = false;
         roll.rollView.isPlaying = false;
     }
+}
+
+// A palette choice while the play-along's block chord sounds: the brief audition of the new chord
+// releases only its own notes, never the notes the play-along holds on channels 15 down.
+TEST_F (StampFixture, APaletteChoiceUnderASoundingPlayAlongLeavesItsHeldNotesAlone)
+{
+    roll.stampPalette.sync ();
+    ASSERT_TRUE (roll.chordPaletteState.chordPreviewOn);
+    sound.auditionArmed = true;
+    playAt (8.5);
+    ASSERT_EQ (sound.auditionNotes, std::vector<int> ({60, 64, 67}));
+    host.guiMidi.clear ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    roll.chordPaletteState.chordTypeIndex = 1; // Major to Minor, as a click on its pill picks it
+    ASSERT_TRUE (palette->onChordChange != nullptr);
+    palette->onChordChange ();
+    const auto lines = onlyNotes (decodedByMido ("stamp-palette-under-play-along"));
+    for (const auto* held : {"note_off 15 60 0", "note_off 14 64 0", "note_off 13 67 0"})
+        EXPECT_FALSE (lines.contains (held)) << held << " at the click: " << lines.joinIntoString (" | ");
+    EXPECT_TRUE (lines.contains ("note_on 3 63 80")) << "the new chord sounds beside: " << lines.joinIntoString (" | ");
+
+    // Its release ends its own notes on channels 2 up, and the held chord sounds on.
+    host.guiMidi.clear ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
+    const auto released = onlyNotes (decodedByMido ("stamp-palette-brief-release"));
+    EXPECT_TRUE (released.contains ("note_off 3 63 0")) << released.joinIntoString (" | ");
+    for (const auto& line : released)
+        EXPECT_FALSE (line.startsWith ("note_off 15") || line.startsWith ("note_off 14")
+                      || line.startsWith ("note_off 13"))
+            << line;
+    EXPECT_EQ (sound.auditionNotes, std::vector<int> ({60, 64, 67})) << "the play-along still holds its chord";
+    EXPECT_TRUE (sound.previewMidiNotes.empty ());
+}
+
+// A wheel step while the play-along plays the chord built on the target: the release of the brief
+// audition, 450 ms later, must not cut the play-along's new chord while the playhead is inside it.
+TEST_F (StampFixture, TheBriefAuditionsReleaseLeavesTheTargetsPlayAlongChordSounding)
+{
+    targetANoteAt60 ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    roll.timerCallback (); // the tick has seen the selection and its brief audition has gone
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
+    sound.auditionArmed = true;
+    playAt (1.0);
+    ASSERT_EQ (sound.auditionNotes, std::vector<int> ({64, 67}));
+    roll.stampPalette.chordWheel ({}, juce::MouseWheelDetails{0.0f, 1.0f, false, false, false}); // to Minor
+    ASSERT_EQ (roll.chordPaletteState.chordTypeIndex, 1);
+    playAt (1.1);
+    ASSERT_EQ (sound.auditionNotes, std::vector<int> ({63, 67})) << "the play-along holds the new chord";
+    host.guiMidi.clear ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
+    playAt (1.2);
+    // The brief audition ends its own notes on channels 2 up; the held chord sounds on untouched.
+    const auto lines = onlyNotes (decodedByMido ("stamp-target-playalong-release"));
+    EXPECT_TRUE (lines.contains ("note_off 2 63 0")) << lines.joinIntoString (" | ");
+    for (const auto& line : lines)
+        EXPECT_FALSE (line.startsWith ("note_on") || line.startsWith ("note_off 15") || line.startsWith ("note_off 14"))
+            << "the held chord sounds on untouched: " << lines.joinIntoString (" | ");
+    EXPECT_EQ (sound.auditionNotes, std::vector<int> ({63, 67}));
 }

@@ -79,6 +79,30 @@ TEST_F (ScalePanel, TheHandShowsOverTheWholeOfEverySwitchRow)
         }
 }
 
+// At the smallest interface scale the panel is narrower in pixels than its layout: the hand still
+// reaches the end of every switch row that a press there toggles.
+TEST_F (ScalePanel, AtTheSmallestScaleTheHandStillReachesTheEndOfEverySwitchRow)
+{
+    test::ScopedUiScale small{75};
+    dialog.setSize (270, 132);
+    dialog.layOut ();
+    dialog.mouseDown (test::pressAtLogical (dialog, dialog.scaleSwitch.getCentre (), 0.75f));
+    ASSERT_TRUE (dialog.highlightOn);
+    dialog.setSize (270, (int) ((float) ScaleHighlightDialog::logicalHeightFor (true, dialog.twelveToneGrid) * 0.75f));
+    dialog.layOut ();
+    for (const auto& row : {dialog.predictorRow, dialog.foldRow, dialog.nameRow})
+    {
+        const juce::Point<float> far (row.getRight () - 4.0f, row.getCentreY ());
+        dialog.mouseMove (test::pressAtLogical (dialog, far, 0.75f));
+        EXPECT_TRUE (dialog.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+            << "x " << far.x << " on the row at y " << row.getY ();
+    }
+    const bool wasOn = dialog.predictorOn;
+    dialog.mouseDown (test::pressAtLogical (
+        dialog, {dialog.predictorRow.getRight () - 4.0f, dialog.predictorRow.getCentreY ()}, 0.75f));
+    EXPECT_NE (dialog.predictorOn, wasOn) << "a press there toggles";
+}
+
 // The real pointer over each switch row's far end, past its switch: the hand shows there too.
 struct ScaleWindowScreen : ScalePanel
 {
