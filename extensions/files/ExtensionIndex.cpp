@@ -98,8 +98,7 @@ void parseIndexEntry (const juce::var& document, const juce::String& extensionId
         return;
     const juce::var* found = nullptr;
     for (const auto& entry : *list)
-        if (entry.getDynamicObject () != nullptr && ! entry.isArray () && entry["id"].isString ()
-            && entry["id"].toString () == extensionId)
+        if (entry.getDynamicObject () != nullptr && ! entry.isArray () && entry["id"].toString () == extensionId)
         {
             found = &entry;
             break;

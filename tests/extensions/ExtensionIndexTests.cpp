@@ -211,3 +211,16 @@ TEST (ExtensionIndex, AReleasesApiLevelIsReadAsAnInteger)
     for (const auto& c : cases)
         EXPECT_EQ (releaseApiLevel (c.api), c.level) << c.api.toString ();
 }
+
+TEST (ExtensionIndex, AnEntryIsFoundByItsIdReadAsText)
+{
+    // "123" is a valid extension id; an index may write it as a number, and the Online view lists it.
+    const auto document = juce::JSON::parse (
+        R"({"format":1,"extensions":[{"id":123,"page":"https://pages.example/123","latest":{"version":"2",
+            "download":"https://e.example/123.zip","sha256":")"
+        + juce::String::repeatedString ("ab", 32) + R"("}}]})");
+    LibraryItem item;
+    parseIndexEntry (document, "123", {}, "1", item);
+    EXPECT_EQ (item.pageUrl, "https://pages.example/123");
+    EXPECT_EQ (item.updateVersion, "2") << "the installed card offers the update the Online card shows";
+}
