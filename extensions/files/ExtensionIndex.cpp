@@ -1,6 +1,8 @@
 #include "extensions/files/ExtensionIndex.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace quirkstave
 {
@@ -69,6 +71,25 @@ bool versionIsNewer (const juce::String& a, const juce::String& b)
     return false;
 }
 
+int releaseApiLevel (const juce::var& api)
+{
+    double level = 0.0;
+    if (api.isInt ())
+        return (int) api;
+    if (api.isInt64 ())
+        level = (double) (juce::int64) api;
+    else if (api.isDouble ())
+        level = (double) api;
+    else if (api.isString ())
+        level = api.toString ().trim ().getDoubleValue ();
+    else if (api.isBool ())
+        level = (bool) api ? 1.0 : 0.0;
+    if (std::isnan (level))
+        return 0;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min (), (double) std::numeric_limits<int>::max (),
+                               level);
+}
+
 void parseIndexEntry (const juce::var& document, const juce::String& extensionId, const juce::String& fingerprint,
                       const juce::String& installedVersion, LibraryItem& item)
 {
@@ -77,8 +98,7 @@ void parseIndexEntry (const juce::var& document, const juce::String& extensionId
         return;
     const juce::var* found = nullptr;
     for (const auto& entry : *list)
-        if (entry.getDynamicObject () != nullptr && ! entry.isArray () && entry["id"].isString ()
-            && entry["id"].toString () == extensionId)
+        if (entry.getDynamicObject () != nullptr && ! entry.isArray () && entry["id"].toString () == extensionId)
         {
             found = &entry;
             break;
@@ -101,8 +121,7 @@ void parseIndexEntry (const juce::var& document, const juce::String& extensionId
 
     const auto version = latest.isObject () ? latest["version"].toString ().trim () : juce::String ();
     const auto download = latest.isObject () ? latest["download"].toString ().trim () : juce::String ();
-    const auto& api = latest["api"];
-    const int apiLevel = api.isVoid () || api.isUndefined () || api.isObject () ? 0 : (int) api;
+    const int apiLevel = releaseApiLevel (latest["api"]);
     if (item.withdrawnReason.isEmpty () && version.isNotEmpty () && versionIsNewer (version, installedVersion)
         && ! fingerprintMatches (installed, latest) && apiLevel <= 2 && isAllowedDownloadUrl (download)
         && normalizeSha256Hex (latest["sha256"]).isNotEmpty ())

@@ -34,6 +34,10 @@ juce::var validatedIndexDocument (const juce::var& document);
     that id; nothing when there is none. Any thread. */
 void parseIndexEntry (const juce::var& document, const juce::String& extensionId, const juce::String& fingerprint,
                       const juce::String& installedVersion, LibraryItem& item);
+/** The API level a release asks for: a number or numeric text, as an integer (0 when absent or not
+    numeric); a level past an int reads as the int's bound, so it never passes for a low one. Any
+    thread. */
+int releaseApiLevel (const juce::var& api);
 /** 64 hex digits, trimmed and lower-cased; empty for anything else. Any thread. */
 juce::String normalizeSha256Hex (const juce::var& value);
 bool fingerprintMatches (const juce::String& fingerprint, const juce::var& release);

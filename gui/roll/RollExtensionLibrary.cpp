@@ -285,8 +285,7 @@ void RollExtensionLibrary::buildLibraryItems ()
                 item.version = cut (latest["version"], 20);
                 item.downloadUrl = httpsOnly (latest["download"]);
                 item.sha256 = normalizeSha256Hex (latest["sha256"]);
-                const auto api = latest["api"];
-                const double apiLevel = api.isInt () || api.isInt64 () || api.isDouble () ? (double) api : 0.0;
+                const int apiLevel = releaseApiLevel (latest["api"]);
                 if (isPending)
                     item.indexStatus = "review";
                 else if (isInstalled)

@@ -82,7 +82,7 @@ void RollExtensionLibrary::onIndexFetched (const juce::String& text)
     indexCacheRead = true;
     const auto cache = indexFilePath ();
     cache.getParentDirectory ().createDirectory ();
-    writeFileAtomically (cache, text.replace ("\r\n", "\n").replace ("\n", "\r\n"));
+    writeFileAtomically (cache, text);
     auto state = loadLibraryState ();
     state.getDynamicObject ()->setProperty ("indexNext", nowMs () + refreshInterval);
     saveLibraryState (state);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quirkstave;
 
 namespace
@@ -173,4 +175,52 @@ TEST (ExtensionImages, FilesMustStayInsideTheFolderAndTheCacheIsBounded)
     }
     EXPECT_LE (extensionImageCacheSize (), extensionImageCacheBytes);
     root.deleteRecursively ();
+}
+
+TEST (ExtensionIndex, AReleaseAskingForAnApiLevelPastAnIntOffersNoUpdate)
+{
+    const juce::String sha (juce::String::repeatedString ("ab", 32));
+    for (const char* api : {"3000000000", "3e9", "1e20", "\"3\"", "\"3000000000\""})
+    {
+        const auto doc = juce::JSON::parse (
+            R"({"format":1,"extensions":[{"id":"x","latest":{"version":"2.0","download":"https://e.example/x.zip","sha256":")"
+            + sha + R"(","api":)" + api + "}}]}");
+        LibraryItem item;
+        parseIndexEntry (doc, "x", "", "1.0", item);
+        EXPECT_TRUE (item.updateVersion.isEmpty ()) << "api " << api << " is above 2";
+    }
+}
+
+TEST (ExtensionIndex, AReleasesApiLevelIsReadAsAnInteger)
+{
+    const struct
+    {
+        juce::var api;
+        int level;
+    } cases[] = {
+        {{}, 0},
+        {2, 2},
+        {2.9, 2},
+        {"3", 3},
+        {" 2 ", 2},
+        {"abc", 0},
+        {juce::var ((juce::int64) 3000000000LL), std::numeric_limits<int>::max ()},
+        {1e20, std::numeric_limits<int>::max ()},
+        {-1e20, std::numeric_limits<int>::min ()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (releaseApiLevel (c.api), c.level) << c.api.toString ();
+}
+
+TEST (ExtensionIndex, AnEntryIsFoundByItsIdReadAsText)
+{
+    // "123" is a valid extension id; an index may write it as a number, and the Online view lists it.
+    const auto document = juce::JSON::parse (
+        R"({"format":1,"extensions":[{"id":123,"page":"https://pages.example/123","latest":{"version":"2",
+            "download":"https://e.example/123.zip","sha256":")"
+        + juce::String::repeatedString ("ab", 32) + R"("}}]})");
+    LibraryItem item;
+    parseIndexEntry (document, "123", {}, "1", item);
+    EXPECT_EQ (item.pageUrl, "https://pages.example/123");
+    EXPECT_EQ (item.updateVersion, "2") << "the installed card offers the update the Online card shows";
 }

@@ -150,7 +150,9 @@ TEST_F (NetworkTest, TheOnlineListIsFetchedCachedAndItsReleaseInstallsForReview)
     EXPECT_FALSE (library.indexRefreshRunning);
     ASSERT_EQ (library.libraryItems.size (), 1u);
     EXPECT_EQ (library.libraryItems[0].name, "Beat");
-    EXPECT_TRUE (indexFilePath ().loadFileAsString ().contains ("\r\n")) << "the cache keeps CR LF lines";
+    EXPECT_EQ (indexFilePath ().loadFileAsString (),
+               server.root.getChildFile ("go").getChildFile ("app-extensions-index").loadFileAsString ())
+        << "the cache holds the document as it was served";
     const auto next = (juce::int64) loadLibraryState ()["indexNext"];
     EXPECT_NEAR ((double) (next - juce::Time::currentTimeMillis ()), 900000.0, 10000.0);
 
@@ -175,6 +177,23 @@ TEST_F (NetworkTest, TheOnlineListIsFetchedCachedAndItsReleaseInstallsForReview)
         << "the saved zip goes after the install";
     EXPECT_TRUE (extensionsFolder ().getChildFile ("beat").isDirectory ());
     EXPECT_TRUE (pagesOpened.isEmpty ());
+}
+
+TEST_F (NetworkTest, TheCachedIndexHoldsTheDocumentExactlyAsFetched)
+{
+    writeIndex (juce::String::repeatedString ("ab", 32));
+    const auto served = server.root.getChildFile ("go").getChildFile ("app-extensions-index");
+    // The service's own line ends: LF only.
+    served.replaceWithText (served.loadFileAsString ().replace ("\r\n", "\n").replace (", ", ",\n"), false, false,
+                            "\n");
+    juce::MemoryBlock sent;
+    served.loadFileAsData (sent);
+    auto& library = roll.extensions.library ();
+    library.open ();
+    ASSERT_TRUE (pumpUntil ([&] { return ! library.onlineIndex.isVoid (); }));
+    juce::MemoryBlock cached;
+    indexFilePath ().loadFileAsData (cached);
+    EXPECT_EQ (cached, sent) << "cached: " << cached.toString ();
 }
 
 TEST_F (NetworkTest, ARefusedDownloadInstallsNothingAndOpensThePage)

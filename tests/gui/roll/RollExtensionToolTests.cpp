@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace quirkstave;
 using test::noteOf;
 
@@ -648,4 +650,26 @@ qvz.tool({id: 'k', title: 'Skip',
     extensionLogPath ().deleteFile ();
     roll.extensions.closeToolPanel (true);
     EXPECT_EQ (skipped (), expected) << "Apply";
+}
+
+TEST_F (RollExtensionFixtureTest, AnOnlineCardReadsTheReleasesApiLevelAsTheUpdateRuleDoes)
+{
+    ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", "off", 1);
+    struct Restore
+    {
+        ~Restore () { ::unsetenv ("QUIRKSTAVE_EXTENSIONS_URL"); }
+    } restore;
+    auto& library = roll.extensions.library ();
+    roll.extensions.reloadExtensions (false);
+    library.indexCacheRead = true;
+    for (const char* api : {"\"3\"", "\"3000000000\"", "3e9"})
+    {
+        library.onlineIndex = juce::JSON::parse (R"({"format":1,"extensions":[{"id":"text-api","latest":{"version":"2",
+        "api":)" + juce::String (api) + R"(,"download":"https://e.example/a.zip","sha256":")"
+                                                 + juce::String::repeatedString ("ab", 32) + "\"}}]}");
+        roll.extensions.openExtensionsLibrary ();
+        ASSERT_EQ (library.libraryItems.size (), 1u) << api;
+        EXPECT_EQ (library.libraryItems[0].indexStatus, "newer")
+            << api << " asks for a level above 2, as the installed card's update rule reads it: no Install offered";
+    }
 }
