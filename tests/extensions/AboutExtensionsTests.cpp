@@ -2,8 +2,16 @@
 #include "tests/extensions/PanelEventHelpers.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
+
+#include "settings/FolderLookup.h"
+#include "settings/Folders.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -18,6 +26,40 @@ TEST (AboutExtensions, TheGuideStartsWithTheVersionAndItsSectionsInOrder)
     EXPECT_GT (typesAt, guideAt);
     EXPECT_GT (lastAt, typesAt);
     EXPECT_EQ (guide.indexOf ("AGENTS.md"), -1);
+}
+
+// Open Folder asks the file manager to show the Extensions folder selected, made first when
+// missing; a file manager that cannot opens the folder itself.
+TEST (AboutExtensions, OpenFolderShowsTheFolderSelectedElseOpensIt)
+{
+    test::ScopedSkin dark (0);
+    const auto folder = checkedChild (documentsDataFolder (), "Extensions");
+    folder.deleteRecursively ();
+    AboutExtensionsPanel page ("0.9.10.6");
+    page.setSize (560, 440);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<juce::StringArray, int>> calls;
+    page.runProgram = [&] (const juce::StringArray& command, int waitMs)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        calls.push_back ({command, waitMs});
+        changed.notify_all ();
+        return false;
+    };
+    auto* folderButton = dynamic_cast<GlowButton*> (page.getChildComponent (1));
+    ASSERT_NE (folderButton, nullptr);
+    ASSERT_TRUE (folderButton->onClick != nullptr);
+    folderButton->onClick ();
+    std::unique_lock<std::mutex> l (lock);
+    ASSERT_TRUE (
+        changed.wait_for (l, std::chrono::milliseconds (test::waitLimitMs), [&] { return calls.size () == 2; }));
+    EXPECT_TRUE (folder.isDirectory ());
+    EXPECT_EQ (calls[0].first[0], "dbus-send");
+    EXPECT_EQ (calls[0].first[5], "org.freedesktop.FileManager1.ShowItems");
+    EXPECT_EQ (calls[0].first[6], "array:string:" + juce::URL (folder).toString (false).replace (",", "%2C"));
+    EXPECT_EQ (calls[0].second, 2000);
+    EXPECT_EQ (calls[1].first, (juce::StringArray{"xdg-open", folder.getFullPathName ()}));
 }
 
 TEST (AboutExtensions, CopyPutsTheGuideOnTheClipboardAndEscapeCloses)
