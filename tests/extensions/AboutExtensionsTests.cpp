@@ -108,3 +108,47 @@ TEST (AboutExtensions, CopyPutsTheGuideOnTheClipboardAndEscapeCloses)
     page.mouseDrag (test::mouseAt (page, {220.0f, 60.0f}, {200.0f, 52.0f}));
     EXPECT_EQ (page.getPosition (), juce::Point<int> (100, 100));
 }
+
+namespace
+{
+juce::String sectionOf (const juce::String& bundle, const juce::String& name)
+{
+    const auto head = "\n===== " + name + " =====\n";
+    const auto from = bundle.indexOf (head);
+    if (from < 0)
+        return {};
+    const auto body = bundle.substring (from + head.length ());
+    const auto next = body.indexOf ("\n===== ");
+    return next < 0 ? body : body.substring (0, next);
+}
+
+juce::String declarationOf (const juce::String& types, const juce::String& name)
+{
+    return types.fromFirstOccurrenceOf ("interface " + name + " {", false, false)
+        .upToFirstOccurrenceOf ("\n}", false, false);
+}
+} // namespace
+
+// The copied declarations give what the runtime takes and gives: the result's keys beyond the
+// notes, the whole context, and the MIDI file object scripts read and write.
+TEST (AboutExtensions, TheCopiedDeclarationsGiveTheResultTheContextAndTheMidiFile)
+{
+    const auto types = sectionOf (buildDeveloperGuide ("0.9.10.6"), "qvz.d.ts");
+    const auto result = declarationOf (types, "Result");
+    for (const auto* key : {"playhead", "range", "tempo", "meter", "loop", "scale", "patterns", "rows", "clipboard"})
+        EXPECT_TRUE (result.contains (juce::String ("\n  ") + key + "?:")) << "Result lacks " << key;
+    const auto context = declarationOf (types, "Context");
+    for (const auto* key :
+         {"api",          "notes",     "selection", "tempo", "clicked?",  "synth?",          "playhead", "playing",
+          "playPosition", "range",     "meter?",    "grid",  "scale",     "tuning",          "loop",     "rows",
+          "ccLanes",      "patterns?", "pattern?",  "view",  "bendRange", "selectionRange?", "applying?"})
+        EXPECT_TRUE (context.contains (juce::String ("\n  ") + key + ":")) << "Context lacks " << key;
+    const auto event = declarationOf (types, "MidiEvent");
+    for (const auto* key : {"tick", "type", "channel?", "note?", "velocity?", "cc?", "value?", "bpm?", "text?"})
+        EXPECT_TRUE (event.contains (juce::String ("\n  ") + key + ":")) << "MidiEvent lacks " << key;
+    EXPECT_TRUE (types.contains ("interface MidiFile { ppq: number; format: number; tracks: MidiEvent[][] }"));
+    EXPECT_TRUE (
+        types.contains ("read(bytes: number[]): MidiFile; write(file: { tracks: MidiEvent[][]; ppq?: number })"))
+        << "midi.write takes {tracks, ppq}";
+    EXPECT_TRUE (types.contains ("interface Shape {")) << "canvas shapes";
+}
