@@ -171,7 +171,7 @@ void watchTick (benchmark::State& state)
             file.replaceWithText ("// " + juce::String (f));
         }
     for (auto _ : state)
-        benchmark::DoNotOptimize (extensionFolderSignature ());
+        benchmark::DoNotOptimize (extensionWatchPatterns ());
 }
 BENCHMARK (watchTick)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace quirkstave
 {
@@ -42,9 +44,17 @@ double numberOrText (const juce::var& v)
 {
     if (isNumber (v) || v.isBool ())
         return (double) v;
-    if (v.isString () && v.toString ().trim ().containsOnly ("0123456789.-+eE") && v.toString ().trim ().isNotEmpty ())
-        return v.toString ().trim ().getDoubleValue ();
-    return std::numeric_limits<double>::quiet_NaN ();
+    const auto nan = std::numeric_limits<double>::quiet_NaN ();
+    if (! v.isString ())
+        return nan;
+    // The whole text must parse: "e", "-" or "." alone would otherwise read as 0.
+    const auto text = v.toString ().trim ();
+    if (text.isEmpty () || ! text.containsOnly ("0123456789.-+eE"))
+        return nan;
+    const std::string utf8 = text.toStdString ();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str (), &end);
+    return end == utf8.c_str () + utf8.size () ? value : nan;
 }
 } // namespace
 

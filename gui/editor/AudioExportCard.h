@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/kit/HouseModal.h"
+#include "services/online/RevealInFileManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,13 +25,6 @@ private:
     const std::atomic<float>& progress;
     bool forScan;
 };
-
-/** Starts an outside program (its name and arguments) and, when waitMs is above 0, waits up to that
-    long for it: true when it started and, waited for, ended with code 0. */
-using ProgramRunner = std::function<bool (const juce::StringArray& command, int waitMs)>;
-
-/** The ordinary ProgramRunner: a child process. Any thread (it may wait). */
-bool runOutsideProgram (const juce::StringArray& command, int waitMs);
 
 /** The card after an export: a summary, an area to drag the file into another program (a copy
     in "Renders" goes), SAVE AS... and SHOW IN FOLDER. Message thread. */
@@ -68,11 +62,6 @@ public:
     bool dragging = false, dragAreaHover = false;
     int buttonHover = 0;
 };
-
-/** Shows a file in the file manager with it selected (the desktop's FileManager1 interface),
-    else opens its folder; the programs start and are waited for on a thread of their own, so this
-    returns at once. Message thread. */
-void revealInFileManager (const juce::File& file, ProgramRunner run);
 
 /** The format summary of a render: "24-bit 48kHz WAV", "32-bit float 44.1kHz WAV, normalized".
     Any thread. */

@@ -187,7 +187,7 @@ void RollExtensions::reloadExtensions (bool force)
     state.registry.scan (callbacks);
     state.extensionsLoaded = true;
     loadToolShortcuts (state.shortcuts);
-    state.folderSignature = extensionFolderSignature ();
+    state.folderSignature = extensionWatchPatterns ();
     if (! libraryStatePath ().existsAsFile ())
     {
         auto library = loadLibraryState ();
@@ -215,7 +215,7 @@ void RollExtensions::reloadExtensions (bool force)
 void RollExtensions::onExtensionsFolderChanged ()
 {
     auto& state = *parts.toolWindows.extState;
-    if (extensionFolderSignature () == state.folderSignature)
+    if (extensionWatchPatterns () == state.folderSignature)
         return;
     juce::String toolExtensionId, toolId;
     if (hasOpenToolPanel ())

@@ -146,8 +146,8 @@ void RollLoopMenu::clearLoopMarkers ()
 bool RollLoopMenu::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // While the DAW's own loop governs playback, it decides what repeats.
-    if (ctx.view.hostLoopInCharge)
+    // A plug-in plays along with its DAW, whose transport then decides what repeats.
+    if (RollTransportHost* host = ctx.host (); host != nullptr && host->isPlugin () && host->isHostPlaying ())
         return false;
     if (! std::isfinite (start) || ! std::isfinite (end))
         return false;

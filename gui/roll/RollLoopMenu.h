@@ -54,7 +54,7 @@ public:
     void clearLoopMarkers ();
     /** A script's loop request: a start below 0 keeps the loop's start, an end of 0 or less the
         pinned end (the song's length when none is pinned); both so leave the range alone. A range
-        under a beat is refused, as is any change while the DAW's own loop is in charge. hasOnOff
+        under a beat is refused, as is any change in a plug-in while its DAW plays. hasOnOff
         also turns the loop on (pinning it to the song's length when it has no end yet) or off. */
     bool applyLoopRequest (bool hasOnOff, bool on, double start, double end);
     /** A cue over the time selection on that key; false (nothing changed) without a host, a

@@ -207,9 +207,13 @@ int applyRows (const RollPointerContext& roll, ScriptResultCalls& calls, const j
     for (const auto& property : object->getProperties ())
     {
         const auto key = property.name.toString ().trim ();
-        if (key.isEmpty () || ! key.containsOnly ("0123456789") || key.length () > 3 || key.getIntValue () > 127)
+        if (key.isEmpty () || ! key.containsOnly ("0123456789"))
             continue;
-        const int pitch = key.getIntValue ();
+        // Leading zeros name the same pitch; the length test keeps a long run of digits from wrapping.
+        const auto digits = key.trimCharactersAtStart ("0");
+        if (digits.length () > 3 || digits.getIntValue () > 127)
+            continue;
+        const int pitch = digits.getIntValue ();
         const auto& value = property.value;
         if (value.isVoid () || value.isUndefined ())
         {

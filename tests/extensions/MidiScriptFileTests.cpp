@@ -351,3 +351,190 @@ TEST (MidiScriptFile, EventsTheScriptDoesNotSeeLeaveTheToolkitsOrderAsItIs)
         EXPECT_EQ (got.joinIntoString (" | "), expected.joinIntoString (" | ")) << c.name;
     }
 }
+
+namespace
+{
+/** What a script should see of one event the toolkit's reader gives, as one line. */
+juce::String referenceLine (const juce::MidiMessage& m)
+{
+    const auto* d = m.getRawData ();
+    const auto tick = juce::String (juce::roundToInt (m.getTimeStamp ())) + " ";
+    if (m.isMetaEvent ())
+    {
+        const auto* data = m.getMetaEventData ();
+        const int length = m.getMetaEventLength ();
+        switch (m.getMetaEventType ())
+        {
+            case 0x51:
+                return tick + "tempo "
+                       + juce::String (60.0 / std::max (0.000001, m.getTempoSecondsPerQuarterNote ()), 6);
+            case 0x58:
+                return tick + "timeSignature " + juce::String (length >= 2 ? data[0] : -1) + " "
+                       + juce::String (length >= 2 ? 1 << data[1] : -1);
+            case 0x03:
+                return tick + "trackName " + juce::String::fromUTF8 ((const char*) data, length);
+            default:
+                return {};
+        }
+    }
+    if (d[0] >= 0xF0)
+        return {};
+    const int kind = d[0] >> 4, channel = (d[0] & 15) + 1;
+    const int a = m.getRawDataSize () > 1 ? d[1] : 0, b = m.getRawDataSize () > 2 ? d[2] : 0;
+    juce::String line;
+    if (kind == 0x9 && b > 0)
+        line = "noteOn " + juce::String (a) + " " + juce::String (b);
+    else if (kind == 0x8 || kind == 0x9)
+        line = "noteOff " + juce::String (a) + " " + juce::String (kind == 0x9 ? 0 : b);
+    else if (kind == 0xE)
+        line = "pitchBend " + juce::String (b * 128 + a);
+    else if (kind == 0xB)
+        line = "cc " + juce::String (a) + " " + juce::String (b);
+    else if (kind == 0xC)
+        line = "program " + juce::String (a);
+    else if (kind == 0xD)
+        line = "pressure " + juce::String (a);
+    else
+        line = "polyPressure " + juce::String (a) + " " + juce::String (b);
+    return tick + line + " " + juce::String (channel);
+}
+
+juce::String scriptLine (const juce::var& e)
+{
+    const auto type = e["type"].toString ();
+    const auto tick = juce::String ((int) e["tick"]) + " " + type + " ";
+    const auto channel = " " + e["channel"].toString ();
+    if (type == "noteOn" || type == "noteOff")
+        return tick + e["note"].toString () + " " + e["velocity"].toString () + channel;
+    if (type == "pitchBend" || type == "program" || type == "pressure")
+        return tick + e["value"].toString () + channel;
+    if (type == "cc")
+        return tick + e["cc"].toString () + " " + e["value"].toString () + channel;
+    if (type == "polyPressure")
+        return tick + e["note"].toString () + " " + e["value"].toString () + channel;
+    if (type == "tempo")
+        return tick + juce::String ((double) e["bpm"], 6);
+    if (type == "timeSignature")
+        return tick + e["num"].toString () + " " + e["den"].toString ();
+    if (type == "trackName")
+        return tick + e["text"].toString ();
+    return tick + "(unexpected)";
+}
+
+void randomEvent (juce::Random& r, juce::MemoryOutputStream& out)
+{
+    const int delta = r.nextInt (4) == 0 ? r.nextInt (20000) : r.nextInt (3);
+    if (delta > 16383)
+        out.writeByte ((char) (0x80 | (delta >> 14)));
+    if (delta > 127)
+        out.writeByte ((char) (0x80 | ((delta >> 7) & 0x7F)));
+    out.writeByte ((char) (delta & 0x7F));
+    const int pick = r.nextInt (20);
+    if (pick < 12)
+    {
+        const int kinds[] = {0x80, 0x90, 0x90, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0};
+        const int kind = kinds[r.nextInt (9)];
+        const bool running = r.nextInt (5) == 0;
+        if (! running)
+            out.writeByte ((char) (kind | r.nextInt (3)));
+        out.writeByte ((char) (60 + r.nextInt (4)));
+        if (running || (kind != 0xC0 && kind != 0xD0))
+            out.writeByte ((char) (r.nextInt (3) == 0 ? 0 : r.nextInt (128)));
+    }
+    else if (pick == 12)
+        out.write ("\xff\x51\x03", 3), out.writeByte ((char) r.nextInt (256)), out.writeByte ((char) r.nextInt (256)),
+            out.writeByte ((char) r.nextInt (256));
+    else if (pick == 13)
+        out.write ("\xff\x58\x04", 3), out.writeByte ((char) (1 + r.nextInt (12))),
+            out.writeByte ((char) r.nextInt (7)), out.write ("\x18\x08", 2);
+    else if (pick == 14)
+    {
+        const int n = r.nextInt (6);
+        out.write ("\xff\x03", 2);
+        out.writeByte ((char) n);
+        for (int i = 0; i < n; ++i)
+            out.writeByte ((char) ('a' + r.nextInt (26)));
+    }
+    else if (pick == 15)
+        out.write ("\xf0\x03\x7e\x7f\xf7", 5);
+    else if (pick == 16)
+        out.write ("\xff\x06\x01m", 4);
+    else if (pick == 17)
+        out.write ("\xff\x2f\x00", 3);
+    else if (pick == 18)
+        out.writeByte ((char) (0xF1 + r.nextInt (14)));
+    else
+        out.writeByte ((char) r.nextInt (256));
+}
+} // namespace
+
+// Whatever a file holds, a script reads what the toolkit's reader gives: the same files taken or
+// refused, and in every track the same events in the same order.
+TEST (MidiScriptFile, RandomFilesReadAsTheToolkitsReaderGivesThem)
+{
+    juce::Random r (20270103);
+    int compared = 0, refused = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        juce::MemoryOutputStream file;
+        const int tracks = 1 + r.nextInt (3);
+        const int format = tracks == 1 ? r.nextInt (2) : 1;
+        file.write ("MThd\x00\x00\x00\x06", 8);
+        file.writeShortBigEndian ((short) format);
+        file.writeShortBigEndian ((short) tracks);
+        file.writeShortBigEndian ((short) (r.nextInt (40) == 0 ? -0x1978 : 96 + r.nextInt (900)));
+        for (int t = 0; t < tracks; ++t)
+        {
+            juce::MemoryOutputStream body;
+            const int events = r.nextInt (30);
+            for (int i = 0; i < events; ++i)
+                randomEvent (r, body);
+            if (r.nextInt (4) != 0)
+                body.write ("\x00\xff\x2f\x00", 4);
+            file.write (r.nextInt (30) == 0 ? "XTrk" : "MTrk", 4);
+            file.writeIntBigEndian ((int) body.getDataSize () + (r.nextInt (40) == 0 ? 1 : 0));
+            file << body.getMemoryBlock ();
+        }
+        if (r.nextInt (40) == 0)
+            file.writeByte (0);
+        const auto bytes = file.getMemoryBlock ();
+
+        juce::MidiFile reference;
+        juce::MemoryInputStream in (bytes, false);
+        int fileType = -1;
+        const bool taken = reference.readFrom (in, true, &fileType);
+        juce::var read;
+        const auto error = midiFileToScriptJson (bytes, read);
+        const auto hex = juce::String::toHexString (bytes.getData (), (int) bytes.getSize ());
+        if (! taken)
+        {
+            EXPECT_EQ (error, "not a standard MIDI file") << hex;
+            ++refused;
+            continue;
+        }
+        if (reference.getTimeFormat () <= 0)
+        {
+            EXPECT_EQ (error, "SMPTE-timed MIDI files are not supported") << hex;
+            continue;
+        }
+        ASSERT_EQ (error, "") << hex;
+        EXPECT_EQ ((int) read["ppq"], (int) reference.getTimeFormat ()) << hex;
+        EXPECT_EQ ((int) read["format"], fileType) << hex;
+        ASSERT_EQ (read["tracks"].size (), reference.getNumTracks ()) << hex;
+        for (int t = 0; t < reference.getNumTracks (); ++t)
+        {
+            juce::StringArray expected, got;
+            for (const auto* holder : *reference.getTrack (t))
+                if (const auto line = referenceLine (holder->message); line.isNotEmpty ())
+                    expected.add (line);
+            for (const auto& e : *read["tracks"][t].getArray ())
+                got.add (scriptLine (e));
+            EXPECT_EQ (got.joinIntoString (" | "), expected.joinIntoString (" | ")) << hex;
+            if (got != expected)
+                return;
+        }
+        ++compared;
+    }
+    EXPECT_GT (compared, 1000);
+    EXPECT_GT (refused, 10);
+}

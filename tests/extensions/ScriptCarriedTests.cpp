@@ -326,3 +326,17 @@ TEST (ScriptCarried, AResultAppliesCarriedFieldsExpressionAndCcInOneGo)
     ASSERT_EQ (lanes.size (), 1u);
     EXPECT_EQ (lanes[0].cc, 7);
 }
+
+// Only a text that reads as a number counts as one in a point pair; "e", "-" or "." name nothing.
+TEST (ScriptCarried, APointPairWhoseTextIsNoNumberIsSkipped)
+{
+    AutomationCurve sine;
+    ASSERT_TRUE (scriptNamedShape ("sine", sine));
+    for (const auto* first : {"[\"e\", 0]", "[\"-\", 0]", "[\".\", 0]", "[0, \"+\"]"})
+    {
+        juce::String message;
+        const auto points = parseScriptShape (json (juce::String ("[") + first + ", [1, 1]]"), sine, message, "s");
+        EXPECT_EQ (message, "s needs at least two points") << first;
+        EXPECT_EQ (points.size (), sine.size ()) << first;
+    }
+}

@@ -53,6 +53,7 @@ float drawPageColumn (juce::Graphics& g, float x, float y, float width, const ju
 AboutExtensionsPanel::AboutExtensionsPanel (juce::String appVersion) : version (std::move (appVersion))
 {
     setWantsKeyboardFocus (true);
+    runProgram = runOutsideProgram;
     copyButton.setPrimary (true);
     copyButton.setGlowColour (Theme::get ().accent ());
     folderButton.setGlowColour (juce::Colour (0xff64748b));
@@ -82,7 +83,7 @@ void AboutExtensionsPanel::revealExtensionsFolder ()
 {
     const auto folder = checkedChild (documentsDataFolder (), "Extensions");
     folder.createDirectory ();
-    juce::ChildProcess ().start (juce::StringArray{"xdg-open", folder.getFullPathName ()});
+    revealInFileManager (folder, runProgram, folder);
 }
 
 void AboutExtensionsPanel::resized ()

@@ -2,6 +2,7 @@
 
 #include "gui/extensions/library/PageTitleDrag.h"
 #include "gui/tools/kit/GeneratorWidgets.h"
+#include "services/online/RevealInFileManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,8 +31,13 @@ public:
     ~AboutExtensionsPanel () override;
 
     std::function<void ()> onClose;
+    /** What Open Folder starts its programs with: by default runOutsideProgram. Called off the
+        message thread. Tests replace it. */
+    ProgramRunner runProgram;
 
     void copyDeveloperGuide ();
+    /** Shows the Extensions folder selected in the file manager (made first when missing), else
+        opens it. */
     void revealExtensionsFolder ();
     bool isGuideCopied () const noexcept { return guideCopied; }
     GlowButton& getCopyButton () noexcept { return copyButton; }

@@ -95,15 +95,50 @@ interface ExpressionShape { notes: number[] | "added"; target?: "pressure" | "sl
 interface CcLane { id: number; cc: number; name: string; channel: number; points: { beat: Beats; v: number }[] }
 interface CcEntry { lane?: number; cc?: number | "pitchBend" | "aftertouch"; remove?: boolean; name?: string;
   channel?: number /* 0 = all */; points?: { beat: Beats; v: number }[]; range?: { start: Beats; end: Beats } }
-interface Context { api: number; notes: Note[]; selection: number[]; tempo: number; bendRange: number;
-  ccLanes: CcLane[]; clicked?: { note: number; beat: Beats; pitch: number };
-  selectionRange?: { start: Beats; end: Beats; low: number; high: number }; applying?: boolean }
+/** A snapshot of the sketch; beats are the open pattern's own. A tool's previews all see the one taken
+    when its panel opened; Apply sees it again with applying true. */
+interface Context {
+  api: number; // 2
+  notes: Note[]; // every note of the open pattern, in order
+  selection: number[]; // ids of the selected notes
+  tempo: number; // BPM; 120 without a processor
+  clicked?: { note: number; beat: Beats; pitch: number }; // a note-menu command's note
+  synth?: { name: string; hosted: boolean; output: "mpe" | "pitchWheel" };
+  playhead: Beats; // where Play starts
+  playing: boolean;
+  playPosition: Beats; // the moving play position
+  range: { on: boolean; start: Beats; end: Beats }; // the red range on the ruler
+  meter?: { num: number; den: number };
+  grid: { step: Beats; snap: boolean; triplet: boolean }; // step 0.25 = four lines a beat
+  scale: { on: boolean; root: number /* 0 = C .. 11 = B */; name: string; pitchClasses: number[] };
+  tuning: { stepSemis: number; edo: number }; // 1 and 12 for 12-TET, 0.5 and 24 for 24-EDO
+  loop: { on: boolean; start: Beats; end: Beats }; // end: the loop's, else the song rounded up to bars
+  rows: { [pitch: string]: { name: string | null; color: Color | null } }; // named or coloured rows
+  ccLanes: CcLane[];
+  patterns?: { id: number; name: string; length: Beats; current: boolean }[];
+  pattern?: number; // the open pattern's id
+  view: { start: Beats; end: Beats; low: number; high: number }; // what the roll shows
+  bendRange: number; // semitones; 48 without a processor
+  selectionRange?: { start: Beats; end: Beats; low: number; high: number }; // with a selection only
+  applying?: boolean; // a tool's Apply
+}
 interface Result { update?: ({ id: number } & NoteFields)[]; add?: NoteFields[]; remove?: number[];
   select?: number[] | "added"; expression?: ExpressionShape[]; cc?: CcEntry[];
   toast?: { title: string; text?: string }; save?: { name: string; data: string | number[] };
-  status?: string; set?: State; draw?: { [canvasId: string]: Drawn[] } }
+  status?: string; set?: State; draw?: { [canvasId: string]: Shape[] };
+  // Applied by a command and a tool's Apply, never by a preview; each is summed up in one toast.
+  playhead?: Beats; // 0 up to 1,000,000
+  range?: { start?: Beats; end?: Beats } | null; // null clears the red range; end after start
+  tempo?: number; // 20..999 BPM, standalone only ("tempo (the DAW sets it)")
+  meter?: { num?: number /* 1..32 */; den?: number /* 1, 2, 4, 8, 16, 32; else 4 */ }; // not while playing
+  loop?: { on?: boolean; start?: Beats; end?: Beats }; // at least a beat; not while a plug-in's DAW plays
+  scale?: { on?: boolean; root?: number /* taken modulo 12 */; name?: string /* as Context.scale.name */ };
+  patterns?: { name?: string; length?: Beats; notes?: NoteFields[]; open?: boolean }[]; // 64, 20,000 notes each
+  rows?: { [pitch: string]: { name?: string | null; color?: Color | null } | null }; // "36": 0..127; null removes
+  clipboard?: string; // up to 1,048,576 characters
+}
 /** Canvas shapes in the canvas's units; `when` lights a shape while playback is inside it. */
-interface Drawn { type: "rect" | "line" | "circle" | "path" | "text" | "playhead"; x?: number; y?: number;
+interface Shape { type: "rect" | "line" | "circle" | "path" | "text" | "playhead"; x?: number; y?: number;
   w?: number; h?: number; x1?: number; y1?: number; x2?: number; y2?: number; r?: number;
   points?: [number, number][]; closed?: boolean; text?: string; size?: number; bold?: boolean;
   align?: "left" | "centre" | "right"; fill?: Color; stroke?: Color; width?: number; alpha?: number;
@@ -118,7 +153,23 @@ interface Control extends ValueLook { type: string; id?: string; label?: string;
   primary?: boolean; height?: number; controls?: Control[] }
 type CurvePoint = LanePoint;
 type State = { [controlId: string]: unknown };
-interface MidiEvent { beat: Beats; type: string; channel: number; data: number[] }
+/** A Standard MIDI File event; channel events carry channel 1..16, tempo and meta events none.
+    Writing clamps every field and uses the default given when a key is missing. */
+interface MidiEvent {
+  tick: number; // from the start of its track
+  type: "noteOn" | "noteOff" | "pitchBend" | "cc" | "program" | "pressure" | "polyPressure" | "tempo" |
+    "timeSignature" | "trackName";
+  channel?: number; // 1..16, default 1
+  note?: number; // noteOn, noteOff, polyPressure: 0..127, default 60
+  velocity?: number; // noteOn 100, noteOff 0
+  cc?: number; // 0..127, default 7
+  value?: number; // pitchBend 0..16383 (8192 = centre); cc, program, pressure, polyPressure 0..127
+  bpm?: number; // tempo: 1..999, default 120
+  num?: number; den?: number; // timeSignature: 1..64, default 4/4; den written as a power of two
+  text?: string; // trackName: at most 127 bytes of UTF-8
+}
+/** What midi.read gives: ticks per quarter note, the file's format and its tracks. */
+interface MidiFile { ppq: number; format: number; tracks: MidiEvent[][] }
 declare const qvz: {
   command(entry: { id: string; title?: string; noteMenu?: boolean; import?: string; binary?: boolean;
     run(ctx: Context, file?: { name: string; text?: string; bytes?: number[] }): Result | void }): void;
@@ -134,7 +185,7 @@ declare const qvz: {
   patternNotes(patternId: number): Note[];
   noteName(pitch: number): string;
   chordName(pitches: number[]): string;
-  keyOf(pitches: number[]): { root: number; name: string };
+  keyOf(pitches: number[]): { root: number; mode: "major" | "minor"; name: string; confidence: number }; // nothing for no pitches
   target(ctx: Context): Note[];
   chords(notes: Note[], window?: Beats): Note[][];
   inScale(pitch: number, ctx: Context): boolean;
@@ -144,7 +195,9 @@ declare const qvz: {
   random(seed: number): () => number;
   sketch: { get(): unknown; set(value: unknown): void };
   clipboard: { read(): string };
-  midi: { read(bytes: number[]): MidiEvent[]; write(events: MidiEvent[]): number[] };
+  /** read: at most 2,000,000 events, SMPTE timing refused; write: 1 to 64 tracks, ppq 24..15360
+      (default 480), the bytes for a Result's save. */
+  midi: { read(bytes: number[]): MidiFile; write(file: { tracks: MidiEvent[][]; ppq?: number }): number[] };
   store: { get(key: string): unknown; set(key: string, value: unknown): void };
 };
 )TS";

@@ -155,12 +155,16 @@ TEST (LoopMenu, AResultAfterTheRollIsGoneIsIgnored)
     late (RollLoopMenu::loopBar); // must not touch the destroyed roll
 }
 
-// A script's loop request is refused only while the DAW's own loop is in charge: a plug-in
-// whose host plays without looping still takes it.
-TEST_F (LoopMenuFixture, AScriptLoopRequestIsTakenWhileTheHostPlaysWithoutItsLoop)
+// A plug-in's DAW decides what repeats while it plays, its own loop on or not; stopped, or
+// standalone, the request is taken.
+TEST_F (LoopMenuFixture, AScriptLoopRequestIsRefusedWhileTheHostPlaysWithoutItsLoop)
 {
     host.plugin = true;
     host.hostPlaying = true; // playing, the host's loop switched off
+    EXPECT_FALSE (roll.loopMenu.applyLoopRequest (false, false, 2.0, 6.0));
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 0.0);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, -1.0);
+    host.plugin = false; // standalone, playing
     EXPECT_TRUE (roll.loopMenu.applyLoopRequest (false, false, 2.0, 6.0));
     EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 2.0);
     EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 6.0);

@@ -190,12 +190,9 @@ TEST_F (ScriptContextTest, ResultKeysBeyondTheNotesTakeEffectOrSayWhyNot)
         {"loop while the DAW's loop is in charge", true, true, R"({"loop": {"on": true}})",
          "ext: not changed: loop (the DAW's loop is in charge, or it's under a beat)",
          [] (auto& t) { EXPECT_FALSE (t.roll.ruler.loopMarkersActive ()); }, true},
-        {"loop in a DAW playing without its loop", true, true, R"({"loop": {"on": true}})", "ext: loop",
-         [] (auto& t)
-         {
-             EXPECT_TRUE (t.roll.ruler.loopMarkersActive ());
-             EXPECT_FALSE (t.roll.ruler.loopDisabled ());
-         }},
+        {"loop refused in a DAW playing without its loop", true, true, R"({"loop": {"on": true}})",
+         "ext: not changed: loop (the DAW's loop is in charge, or it's under a beat)",
+         [] (auto& t) { EXPECT_FALSE (t.roll.ruler.loopMarkersActive ()); }},
         {"one empty pattern", false, false, R"({"patterns": [{}]})", "ext: 1 new pattern",
          [] (auto& t)
          {
@@ -323,4 +320,33 @@ TEST_F (ScriptContextTest, AMeterFromTheGridMenuIsTheSketchsAndNotWhilePlaying)
     roll.setHost (nullptr);
     EXPECT_FALSE (roll.menus.showHostTimeChangeNotice (5, 4, false)) << "no processor, no meter";
     EXPECT_EQ (roll.beatsPerBar (), 3.0);
+}
+
+// In a plug-in, a script's loop request waits while the DAW plays, its own loop on or not.
+TEST_F (ScriptContextTest, ALoopRequestInAPlugInIsRefusedWhileTheDawPlays)
+{
+    host.plugin = true;
+    host.hostPlaying = true;
+    roll.rollView.hostLoopInCharge = false;
+    roll.setHost (&host);
+    roll.loopMenu.clearLoopMarkers ();
+    EXPECT_EQ (apply (R"({"loop": {"on": true}})"),
+               "ext: not changed: loop (the DAW's loop is in charge, or it's under a beat)");
+    EXPECT_FALSE (roll.ruler.loopMarkersActive ());
+}
+
+// A row key is any run of digits with a value up to 127, leading zeros included.
+TEST_F (ScriptContextTest, ARowKeyWithLeadingZerosNamesItsPitch)
+{
+    roll.setHost (&host);
+    EXPECT_EQ (apply (R"({"rows": {"0036": {"name": "Kick"}}})"), "ext: 1 row");
+    EXPECT_EQ (roll.rowCard.customNoteSettings[36].name, "Kick");
+    EXPECT_EQ (apply (R"({"rows": {"000": {"name": "Low"}, "000000000000127": {"name": "Top"}}})"), "ext: 2 rows");
+    EXPECT_EQ (roll.rowCard.customNoteSettings[0].name, "Low");
+    EXPECT_EQ (roll.rowCard.customNoteSettings[127].name, "Top");
+    // Past 127, however it is written, or no digits only: no row.
+    const auto before = roll.rowCard.customNoteSettings.size ();
+    EXPECT_NE (apply (R"({"rows": {"0128": {"name": "x"}, "4294967332": {"name": "x"}, "3 6": {"name": "x"}}})"),
+               "ext: 1 row");
+    EXPECT_EQ (roll.rowCard.customNoteSettings.size (), before);
 }
