@@ -9,7 +9,7 @@
 namespace quirkstave::test
 {
 
-// A stand-in "xdg-open" first on PATH writes what it was given, one argument a line, so a case sees
+// A fake "xdg-open" first on PATH writes what it was given, one argument a line, so a case sees
 // exactly what the desktop's program would get and nothing is opened for real.
 // Construct it on the thread that runs the case; PATH is the process's.
 struct FakeDesktopOpener
