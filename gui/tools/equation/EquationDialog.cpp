@@ -689,7 +689,7 @@ void EquationDialog::paint (juce::Graphics& g)
         const auto xOf = [&] (double beat) { return inner.getX () + (float) ((beat - t0) / length) * iw; };
         const auto yOf = [&] (double pitch) { return inner.getY () + ih - (float) ((pitch - lo) / (hi - lo)) * ih; };
         g.setColour (juce::Colour (green));
-        const juce::PathStrokeType stroke (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        const juce::PathStrokeType stroke (2.2f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         for (const auto& n : previewNotes)
         {
             juce::Path path;

@@ -23,6 +23,21 @@ struct EquationFixture : test::RollNotesFixture
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     }
     void type (EquationDialog::Field field, const juce::String& text) { type (panel ()->fields[(size_t) field], text); }
+    /** The panel opened in a roll wide enough for it at 200 %. */
+    EquationDialog* openInWideRoll ()
+    {
+        roll.setBounds (0, 0, 1400, 1000);
+        paintOnce ();
+        equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+        return panel ();
+    }
+    static juce::Image paintPanel (EquationDialog& p)
+    {
+        juce::Image image (juce::Image::ARGB, p.getWidth (), p.getHeight (), true);
+        juce::Graphics g (image);
+        p.paint (g);
+        return image;
+    }
     void press (juce::Point<int> at)
     {
         const auto p = at.toFloat ();
@@ -352,18 +367,40 @@ TEST_F (EquationFixture, ThePanelsCornerGrowsWithTheScale)
     for (const auto& [percent, painted] : {std::pair{100, true}, std::pair{200, false}})
     {
         test::UiScale scale (percent);
-        roll.setBounds (0, 0, 1400, 1000);
-        paintOnce ();
-        ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
-        auto* p = panel ();
+        auto* p = openInWideRoll ();
         ASSERT_NE (p, nullptr);
-        juce::Image image (juce::Image::ARGB, p->getWidth (), p->getHeight (), true);
-        {
-            juce::Graphics g (image);
-            p->paint (g);
-        }
+        const auto image = paintPanel (*p);
         EXPECT_EQ (image.getPixelAt (2, 2).getAlpha () > 0, painted) << percent << " %";
         EXPECT_GT (image.getPixelAt (p->getWidth () / 2, 2).getAlpha (), 0) << "the panel itself";
+        equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    }
+}
+} // namespace
+
+namespace
+{
+// The preview's lines are a design width: 2.2 at 100 %, 4.4 at 200 %.
+TEST_F (EquationFixture, ThePreviewsLinesGrowWithTheScale)
+{
+    for (const auto& [percent, atLeast] : {std::pair{100, 2}, std::pair{200, 4}})
+    {
+        test::UiScale scale (percent);
+        auto* p = openInWideRoll ();
+        ASSERT_NE (p, nullptr);
+        NoteData flat;
+        flat.nn = 60;
+        flat.start = 0.0;
+        flat.len = 4.0;
+        p->previewNotes = {flat};
+        const auto image = paintPanel (*p);
+        const int x = p->previewRect.getCentreX ();
+        int inked = 0;
+        for (int y = p->previewRect.getY (); y < p->previewRect.getBottom (); ++y)
+            if (const auto c = image.getPixelAt (x, y); c.getGreen () > 0x90 && c.getRed () < 0x60)
+                ++inked;
+        EXPECT_GE (inked, atLeast) << percent << " %: rows of the flat note's line";
+        EXPECT_LE (inked, atLeast + 1) << percent << " %";
         equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     }
