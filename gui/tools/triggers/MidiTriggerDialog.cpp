@@ -1006,7 +1006,7 @@ void MidiTriggerDialog::paint (juce::Graphics& g)
 
     // The modulation section's panel and header.
     {
-        const auto panel = Rect (1.0f, T, W - 2.0f, H - T - 1.0f);
+        const auto panel = Rect (1.0f * s, T, W - 2.0f * s, H - T - 1.0f * s);
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf5080c16), panel.getY (),
                                                            juce::Colour (0xf5050910), panel.getBottom ()));
         juce::Path p;

@@ -552,22 +552,43 @@ TEST_F (DialogFixture, TheColourDotsCheckMarkIsTheBoldFaceAtTen)
     EXPECT_EQ (differing, 0) << "pixels of the dot's check mark that differ";
 }
 
+namespace
+{
+/** The window with one cue, sized and painted once at the current scale. */
+juce::Image paintOneCue (MidiTriggerDialog& dialog)
+{
+    dialog.cues.push_back (triggersetup::firstCue ());
+    dialog.clock = [] { return 0.0; };
+    dialog.updateSize ();
+    juce::Image image (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
+    juce::Graphics g (image);
+    dialog.paint (g);
+    return image;
+}
+} // namespace
+
 // At twice the size the frame's border and its highlight line are two pixels deep: the second
 // row and column show them as the first do, not the fill behind.
 TEST (MidiTriggerDialogPaint, AtTwiceTheSizeTheFramesBorderAndHighlightAreTwoPixelsDeep)
 {
     const test::ScopedUiScale scale (200);
     MidiTriggerDialog dialog;
-    dialog.cues.push_back (triggersetup::firstCue ());
-    dialog.clock = [] { return 0.0; };
-    dialog.updateSize ();
-    juce::Image image (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
-    {
-        juce::Graphics g (image);
-        dialog.paint (g);
-    }
+    const auto image = paintOneCue (dialog);
     const int midX = dialog.getWidth () / 2, midY = dialog.getHeight () / 2;
     EXPECT_EQ (image.getPixelAt (midX, 1), image.getPixelAt (midX, 0)) << "the highlight line and the top border";
     EXPECT_EQ (image.getPixelAt (1, midY), image.getPixelAt (0, midY)) << "the left border";
     EXPECT_NE (image.getPixelAt (midX, 2), image.getPixelAt (midX, 0)) << "the fill below them";
+}
+
+// At twice the size the MOD MATRIX panel keeps its one-unit inset: the frame's two-pixel border
+// shows beside and below it as it does above it.
+TEST (MidiTriggerDialogPaint, AtTwiceTheSizeTheModMatrixPanelLeavesTheBorderWhole)
+{
+    const test::ScopedUiScale scale (200);
+    MidiTriggerDialog dialog;
+    const auto image = paintOneCue (dialog);
+    const int midX = dialog.getWidth () / 2, H = dialog.getHeight ();
+    const int inPanel = H - 20; // inside the panel, above the frame's rounded corners
+    EXPECT_EQ (image.getPixelAt (1, inPanel), image.getPixelAt (0, inPanel)) << "the left border beside the panel";
+    EXPECT_EQ (image.getPixelAt (midX, H - 2), image.getPixelAt (midX, H - 1)) << "the bottom border under it";
 }
