@@ -320,12 +320,17 @@ public:
         const float threshold = config.candidateThreshold;
         const double bound = 1.001 * threshold;
         std::uint8_t* __restrict marks = dipMarks.data ();
-        if (threshold <= 1.0f)
-            for (int tau = first; tau <= last; ++tau)
-                marks[tau] = tau * difference[tau] < bound * sums[tau];
-        else
-            std::fill (marks + first, marks + std::max (first, last + 1), 1);
-        std::fill (marks + std::max (first, last + 1), marks + std::max (first, last + 1) + 8, 0);
+        // A band whose shortest lag lies past the window's longest has no lag to mark: its marks
+        // would lie past the buffer.
+        if (first <= last)
+        {
+            if (threshold <= 1.0f)
+                for (int tau = first; tau <= last; ++tau)
+                    marks[tau] = tau * difference[tau] < bound * sums[tau];
+            else
+                std::fill (marks + first, marks + last + 1, 1);
+            std::fill (marks + last + 1, marks + last + 9, 0);
+        }
         for (int from = first; from <= last; from += 8)
         {
             std::uint64_t eight;

@@ -15,6 +15,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
+#include "services/online/OpenInBrowser.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -155,11 +156,7 @@ void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
     if (header.getLogoLinkBounds ().contains (e.position))
-    {
-        // Launched with an argument list: the address never passes through a shell.
-        juce::ChildProcess browser;
-        browser.start (juce::StringArray{"xdg-open", "https://corvantis.com/quirkstave"}, 0);
-    }
+        openInBrowser ("https://corvantis.com/quirkstave");
 }
 
 void QuirkstaveAudioProcessorEditor::placeMixerPanel ()

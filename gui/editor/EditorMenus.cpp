@@ -8,7 +8,6 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/ScanEntryCard.h"
 #include "gui/editor/WindowReport.h"
-#include "gui/kit/DesktopOpen.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEquation.h"
 #include "hosting/SynthHost.h"
@@ -23,6 +22,7 @@
 #include "services/online/OpenInBrowser.h"
 #include "services/online/ServiceAddresses.h"
 #include "settings/AppSettings.h"
+#include "settings/DesktopOpen.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 

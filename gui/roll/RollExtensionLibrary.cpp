@@ -5,7 +5,6 @@
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "gui/extensions/library/ExtensionsLibraryPanel.h"
 #include "gui/kit/ConfirmDialog.h"
-#include "gui/kit/DesktopOpen.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/ExtensionLibraryCalls.h"
@@ -13,6 +12,7 @@
 #include "gui/roll/RollExtensions.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/ThreadContract.h"
+#include "settings/DesktopOpen.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 

@@ -5,7 +5,6 @@
 #include "gui/extensions/library/ReviewExtensionPanel.h"
 #include "gui/extensions/library/ShortcutCapture.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
-#include "gui/kit/DesktopOpen.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/ExtensionCalls.h"
@@ -16,6 +15,7 @@
 #include "gui/tools/launch/RollToolWindows.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
+#include "settings/DesktopOpen.h"
 #include "sketch/SketchDocument.h"
 
 #include <algorithm>

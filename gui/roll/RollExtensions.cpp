@@ -28,6 +28,7 @@
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
+#include "settings/DesktopOpen.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
@@ -87,13 +88,6 @@ constexpr int entryItemLimit = devModeItem - firstEntryItem;
 juce::String plural (int n, const char* one, const char* many)
 {
     return juce::String (n) + (n == 1 ? one : many);
-}
-
-/** Opens a folder or file with the desktop's own program, without a shell in between. */
-void openWithDesktop (const juce::File& target)
-{
-    juce::ChildProcess launcher;
-    launcher.start (juce::StringArray{"xdg-open", target.getFullPathName ()}, 0);
 }
 
 juce::String libraryLabel (const ExtensionRegistry& registry)
@@ -389,14 +383,14 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
         case logItem:
             if (! extensionLogPath ().existsAsFile ())
                 appendExtensionLog ("(the log starts here)");
-            openWithDesktop (extensionLogPath ());
+            openWithDesktop (extensionLogPath ().getFullPathName ());
             break;
         case aboutItem:
             openAboutExtensions ();
             break;
         case folderItem:
             extensionsFolder ().createDirectory ();
-            openWithDesktop (extensionsFolder ());
+            openWithDesktop (extensionsFolder ().getFullPathName ());
             break;
         case reloadItem:
         {

@@ -2,6 +2,7 @@
 
 #include "gui/kit/UiFonts.h"
 #include "gui/kit/VoiceStyle.h"
+#include "settings/DesktopOpen.h"
 #include "settings/RegularAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,12 +17,7 @@ TakeDragRow::TakeDragRow (std::function<juce::String ()> takePath) : source (std
 {
     dragOut = [] (const juce::File& file)
     { juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName ()}, false); };
-    reveal = [this] (const juce::File& file)
-    {
-        // An argument list, never a shell line: the path reaches xdg-open as one argument.
-        revealProcess = std::make_unique<juce::ChildProcess> ();
-        revealProcess->start (juce::StringArray{"xdg-open", file.getParentDirectory ().getFullPathName ()}, 0);
-    };
+    reveal = [] (const juce::File& file) { openWithDesktop (file.getParentDirectory ().getFullPathName ()); };
     startTimer (500);
 }
 

@@ -47,7 +47,6 @@ private:
     juce::String shownTakePath;
     std::vector<float> peaks;
     bool dragging = false;
-    std::unique_ptr<juce::ChildProcess> revealProcess;
 };
 
 } // namespace quirkstave

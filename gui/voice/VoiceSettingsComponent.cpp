@@ -94,6 +94,8 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
         height = std::min (height, display->userArea.getHeight () - px (40));
     }
     setSize (width, height);
+    // The recorder keeps its input over a rebuilt panel: the source buttons start in its mode.
+    setFileInput (host.inputRecorder ().fileMode.load ());
 }
 
 VoiceSettingsComponent::~VoiceSettingsComponent ()

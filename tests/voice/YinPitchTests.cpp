@@ -215,3 +215,23 @@ TEST (YinPitch, ABandBelowTheWindowsLagsStillGivesFramesWithoutCandidates)
     for (const auto& f : e.frames)
         EXPECT_EQ (f.count, 0);
 }
+
+TEST (YinPitch, BandsWhoseShortestLagLiesBeyondAWindowsLongestStayInsideTheirBuffers)
+{
+    // Run under a memory checker: the dip search of a window whose shortest lag lies past its
+    // longest must not touch its buffers beyond that longest lag.
+    struct Case
+    {
+        double minHz, maxHz;
+        const char* window;
+    };
+    const auto x = sine (220.0, 44100.0, 44100);
+    for (const auto& c : {Case{5.0, 5.377, "main"}, Case{30.0, 40.0, "short"}, Case{1.0, 2.0, "both"}})
+    {
+        YinConfig config;
+        config.minHz = c.minHz;
+        config.maxHz = c.maxHz;
+        const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 44100.0, config, nullptr);
+        ASSERT_FALSE (e.frames.empty ()) << c.window;
+    }
+}

@@ -12,6 +12,7 @@
 #include "model/WorkerPool.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
+#include "settings/DesktopOpen.h"
 #include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
@@ -415,9 +416,7 @@ void PreferencesClicks::revealFolder (const juce::File& folder)
     folder.createDirectory ();
     if (outside.reveal)
         return outside.reveal (folder.getFullPathName ());
-    // An argument list, never a shell: the path stays one argument whatever it holds.
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray{"xdg-open", folder.getFullPathName ()}, 0);
+    openWithDesktop (folder.getFullPathName ());
 }
 
 void PreferencesClicks::moveOldFolders ()

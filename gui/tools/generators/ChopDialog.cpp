@@ -5,6 +5,7 @@
 #include "gui/tools/generators/WindowPaint.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
+#include "settings/DesktopOpen.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
@@ -50,12 +51,6 @@ double clampedNumber (const juce::var& object, const char* key, double fallback,
     return juce::jlimit (lo, hi, d);
 }
 
-void revealInFileBrowser (const juce::File& target)
-{
-    // The path is one argument of its own: no shell reads it.
-    juce::ChildProcess process;
-    process.start (juce::StringArray{"xdg-open", target.getFullPathName ()}, 0);
-}
 } // namespace
 
 juce::File chopPresetsFolder ()
@@ -218,7 +213,7 @@ ChopDialog::ChopDialog () : ToolDialog ("Chop")
         if (userRhythmFolder == juce::File ())
             return;
         userRhythmFolder.createDirectory ();
-        revealInFileBrowser (userRhythmFolder);
+        openWithDesktop (userRhythmFolder.getFullPathName ());
     };
     presetSaveButton.onClick = [this] { saveCurrentAsPreset (); };
 
@@ -632,7 +627,8 @@ void ChopDialog::onPresetsMenuResult (juce::Component::SafePointer<ChopDialog> s
     if (result == 9001)
         self->saveCurrentAsPreset ();
     else if (result == 9002)
-        revealInFileBrowser (self->presetFolder != juce::File () ? self->presetFolder : chopPresetsFolder ());
+        openWithDesktop (
+            (self->presetFolder != juce::File () ? self->presetFolder : chopPresetsFolder ()).getFullPathName ());
     else if (result >= 1 && result <= files.size ())
         self->loadPreset (files[result - 1]);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/kit/DesktopOpen.h"
+#include "settings/DesktopOpen.h"
 #include "tools/harmony/ChordTypes.h"
 #include "tools/harmony/Stamps.h"
 

@@ -1632,6 +1632,14 @@ TEST (VoiceSettingsPanel, TheHiddenMicAndFileButtonsCarryTheSwitchColours)
     EXPECT_EQ (mic->findColour (juce::TextButton::buttonColourId), juce::Colour (0x4022c55e));
     EXPECT_EQ (file->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2235));
 }
+
+TEST (VoiceSettingsPanel, APanelBuiltWhileTheFileIsTheInputColoursItsSourceButtonsSo)
+{
+    // The recorder keeps its FILE input over a rebuilt panel: the new panel starts in that mode.
+    Panel p ([] (FakeVoicePanelHost& h) { h.recorder.fileMode = true; });
+    EXPECT_EQ (p->controls.micButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2235));
+    EXPECT_EQ (p->controls.fileButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0x4022c55e));
+}
 } // namespace
 } // namespace quirkstave
 
