@@ -323,3 +323,63 @@ TEST (ExtensionPanel, ANoteValuePastTheKeyboardShowsTheEndNote)
     EXPECT_EQ (slider->getTextFromValue (-1.0e300), "C0");
     EXPECT_EQ (slider->getTextFromValue (61.6), "D5");
 }
+
+// The panel's geometry is given at 100 % and grows with the interface scale, as its fonts do: at
+// 200 % an empty panel is twice as wide and tall, and its foot buttons and rows twice as high.
+TEST (ExtensionPanel, SizesFollowTheUiScale)
+{
+    for (const int percent : {100, 200})
+    {
+        SCOPED_TRACE (percent);
+        test::ScopedUiScale ui (percent);
+        const int s = percent / 100;
+        auto empty = std::make_unique<ExtensionPanel> (parsePanelControls (json ("[]")), "T", juce::var (),
+                                                       juce::StringArray (), json ("{}"), 0);
+        EXPECT_EQ (empty->getPanelWidth (), 300 * s);
+        EXPECT_EQ (empty->preferredHeight (), 140 * s);
+        empty->setSize (empty->getPanelWidth (), empty->preferredHeight ());
+        EXPECT_EQ (empty->getApplyButton ().getHeight (), 30 * s);
+
+        auto one = panelOf (R"([{"type":"pills","id":"p","options":["A","B"]}])");
+        ASSERT_NE (one->widgetFor ("p"), nullptr);
+        EXPECT_EQ (one->widgetFor ("p")->getHeight (), 26 * s);
+    }
+}
+
+// The banner: 240 / 920 of the content width, a 22-pixel bar when folded, folded and unfolded by
+// a press on it, which tells the owner; a press across the body's width on a heading folds it.
+TEST (ExtensionPanel, TheBannerFoldsByAPressAndHeadingsFoldAcrossTheWidth)
+{
+    test::ScopedSkin dark (0);
+    auto panel = panelOf (R"([{"type":"label","style":"heading","label":"Deep","color":"red"},
+                              {"type":"slider","id":"a"}])",
+                          R"({"width":"wide"})");
+    juce::Image banner (juce::Image::ARGB, 92, 24, true);
+    banner.clear (banner.getBounds (), juce::Colours::orange);
+    panel->setBanner (banner, false);
+    EXPECT_EQ (panel->getBannerBounds (), juce::Rectangle<float> (16.0f, 4.0f, 568.0f, 148.0f));
+    int heightAsked = 0;
+    panel->onHeightChanged = [&] (int h) { heightAsked = h; };
+    std::vector<bool> told;
+    panel->onBannerToggled = [&] (bool collapsed) { told.push_back (collapsed); };
+    auto& body = panel->getBody ();
+    body.mouseDown (test::mouseAt (body, panel->getBannerBounds ().getCentre ()));
+    EXPECT_EQ (told, std::vector<bool> ({true}));
+    EXPECT_FLOAT_EQ (panel->getBannerBounds ().getHeight (), 22.0f);
+    EXPECT_EQ (heightAsked, panel->getBodyHeight () + 136);
+
+    const auto image = test::paintOf (body);
+    const auto chip = panel->getBannerBounds ();
+    EXPECT_EQ (image.getPixelAt ((int) chip.getX () + 2, (int) chip.getCentreY ()).getARGB (), 0xff0d1320u);
+
+    const juce::Rectangle<float> heading = [&]
+    {
+        for (const auto& e : panel->getEntries ())
+            if (e.isHeading)
+                return e.labelBounds;
+        return juce::Rectangle<float> ();
+    }();
+    ASSERT_FALSE (heading.isEmpty ());
+    body.mouseDown (test::mouseAt (body, {(float) body.getWidth () - 2.0f, heading.getY () - 2.0f}));
+    EXPECT_FALSE (panel->widgetFor ("a")->isVisible ());
+}

@@ -117,3 +117,32 @@ TEST (ExtensionPanelWindow, RealKeysAreCapturedAsAShortcut)
                  && reported[0].endsWithIgnoreCase ("K"))
         << reported[0];
 }
+
+// At 200 % the real pointer finds the footer and the header strip where they are drawn: a click
+// above the 100 % footer's buttons applies, and a drag from below the 100 % strip moves the panel.
+TEST (ExtensionPanelWindow, AtTwiceTheSizeTheFooterAndHeaderAnswerWhereTheyAreDrawn)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale ui (200);
+    juce::Component holder;
+    holder.setSize (900, 900);
+    ExtensionPanel panel (parsePanelControls (juce::JSON::parse (R"([{"type":"slider","id":"s"}])")), "Twice", {}, {},
+                          {}, 0);
+    holder.addAndMakeVisible (panel);
+    panel.setTopLeftPosition (100, 100);
+    ASSERT_EQ (panel.getWidth (), 600);
+    int applied = 0;
+    panel.onApply = [&] { ++applied; };
+    const auto shown = screen.show (holder, juce::Point<int> (40, 40));
+    act (screen, holder, {880.0f, 880.0f}, test::Steps ().click (3)); // brings the window to the pointer
+
+    act (screen, panel, {panel.getWidth () * 0.8f, panel.getHeight () - 70.0f}, test::Steps ().click ());
+    EXPECT_EQ (applied, 1) << "Apply is 60 px high, 88 px above the bottom, at 200 %";
+
+    const auto before = panel.getPosition ();
+    act (screen, panel, {200.0f, 80.0f},
+         test::Steps ().press (1).wait (100).by (30, 20).wait (100).by (30, 20).wait (100).release (1));
+    EXPECT_EQ (panel.getPosition (), before + juce::Point<int> (60, 40)) << "80 px is inside the 104 px strip";
+}
