@@ -346,6 +346,33 @@ TEST (ExtensionPanel, SizesFollowTheUiScale)
     }
 }
 
+// A hint shows where the pointer rests: JUCE's tooltip window asks the component under the mouse,
+// so every widget's hint must answer from the part of it a user points at.
+TEST (ExtensionPanel, EveryWidgetsHintAnswersUnderThePointer)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"s","hint":"Hint s"},{"type":"knob","id":"k","hint":"Hint k"},
+        {"type":"pills","id":"p","options":["A","B"],"hint":"Hint p"},{"type":"choice","id":"c","options":["A"],"hint":"Hint c"},
+        {"type":"text","id":"t","hint":"Hint t"},{"type":"xy","id":"xy","hint":"Hint xy"},
+        {"type":"curve","id":"cv","hint":"Hint cv"},{"type":"canvas","id":"cn","hint":"Hint cn"}])");
+    for (const auto* id : {"s", "k", "p", "c", "t", "xy", "cv", "cn"})
+    {
+        SCOPED_TRACE (id);
+        auto* widget = panel->widgetFor (id);
+        ASSERT_NE (widget, nullptr);
+        auto* under = widget->getComponentAt (widget->getLocalBounds ().getCentre ());
+        ASSERT_NE (under, nullptr);
+        auto* client = dynamic_cast<juce::TooltipClient*> (under);
+        EXPECT_EQ (client != nullptr ? client->getTooltip () : juce::String (), "Hint " + juce::String (id));
+    }
+    // The slider's number box is part of the slider a user points at too.
+    auto* slider = panel->widgetFor ("s");
+    auto* box = slider->getComponentAt (juce::Point<int> (slider->getWidth () - 10, slider->getHeight () / 2));
+    ASSERT_NE (box, nullptr);
+    EXPECT_NE (box, slider);
+    auto* boxClient = dynamic_cast<juce::TooltipClient*> (box);
+    EXPECT_EQ (boxClient != nullptr ? boxClient->getTooltip () : juce::String (), "Hint s");
+}
+
 // The banner: 240 / 920 of the content width, a 22-pixel bar when folded, folded and unfolded by
 // a press on it, which tells the owner; a press across the body's width on a heading folds it.
 TEST (ExtensionPanel, TheBannerFoldsByAPressAndHeadingsFoldAcrossTheWidth)

@@ -146,3 +146,43 @@ TEST (ExtensionPanelWindow, AtTwiceTheSizeTheFooterAndHeaderAnswerWhereTheyAreDr
          test::Steps ().press (1).wait (100).by (30, 20).wait (100).by (30, 20).wait (100).release (1));
     EXPECT_EQ (panel.getPosition (), before + juce::Point<int> (60, 40)) << "80 px is inside the 104 px strip";
 }
+
+// A resting pointer shows the hint of the curve and of a slider's number box, as on every widget.
+TEST (ExtensionPanelWindow, ARestingPointerShowsTheCurveAndNumberBoxHints)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    // The tips the real tooltip window shows, as it shows them.
+    struct Tips : juce::TooltipWindow
+    {
+        Tips () : juce::TooltipWindow (nullptr, 300) {}
+        juce::String getTipFor (juce::Component& c) override
+        {
+            const auto tip = juce::TooltipWindow::getTipFor (c);
+            if (tip.isNotEmpty ())
+                shown.addIfNotAlreadyThere (tip);
+            return tip;
+        }
+        juce::StringArray shown;
+    } tips;
+    ExtensionPanel panel (parsePanelControls (juce::JSON::parse (R"([
+        {"type":"slider","id":"s","hint":"Hint s"},
+        {"type":"curve","id":"cv","hint":"Hint cv","height":120}])")),
+                          "Hints", {}, {}, {}, 0);
+    const auto shown = screen.show (panel, juce::Point<int> (60, 60));
+    act (screen, panel, {panel.getWidth () - 20.0f, 20.0f}, test::Steps ().click (3));
+
+    const auto rest = [&] (juce::Component& widget, juce::Point<float> local, const char* hint)
+    {
+        tips.shown.clear ();
+        ASSERT_TRUE (screen.moveTo (panel, panel.getLocalPoint (&widget, local)));
+        for (int i = 0; i < 20 && ! tips.shown.contains (hint); ++i)
+            screen.turn (100);
+        EXPECT_TRUE (tips.shown.contains (hint)) << tips.shown.joinIntoString ("|");
+    };
+    auto* curve = panel.widgetFor ("cv");
+    rest (*curve, curve->getLocalBounds ().getCentre ().toFloat (), "Hint cv");
+    auto* slider = panel.widgetFor ("s");
+    rest (*slider, {slider->getWidth () - 10.0f, slider->getHeight () / 2.0f}, "Hint s");
+}

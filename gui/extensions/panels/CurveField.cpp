@@ -8,6 +8,13 @@
 namespace quirkstave
 {
 
+juce::String CurveField::Canvas::getTooltip ()
+{
+    if (auto* field = dynamic_cast<CurveField*> (getParentComponent ()))
+        return field->getTooltip ();
+    return {};
+}
+
 CurveField::CurveField (const juce::var& control)
 {
     minimum = controlNumber (control, "min", 0.0);

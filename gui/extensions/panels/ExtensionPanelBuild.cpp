@@ -269,7 +269,14 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
     const auto hint = controlText (control, "hint");
     if (hint.isNotEmpty () && dynamic_cast<ExtButton*> (widget.get ()) == nullptr)
         if (auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (widget.get ()))
+        {
             tooltip->setTooltip (hint);
+            // JUCE gives a slider's number box its tooltip only when it makes the box.
+            if (auto* slider = dynamic_cast<juce::Slider*> (widget.get ()))
+                for (auto* part : slider->getChildren ())
+                    if (auto* partTip = dynamic_cast<juce::SettableTooltipClient*> (part))
+                        partTip->setTooltip (hint);
+        }
     body.addAndMakeVisible (*widget);
     entry.component = std::move (widget);
     entries.push_back (std::move (entry));
