@@ -251,9 +251,8 @@ TEST (ExtensionPanel, HeaderPressesMoveThePanelOrOpenPresets)
 }
 
 // Whole-number settings and option values of a description are bounded before they become ints: a
-// text past any int ("1e400") takes the upper bound, its negative the lower one, and a text that is
-// no number at all the setting's default. A plain cast made the first two wrap to the lower bound
-// (a text field of one character, a one-column curve, the first pill).
+// number past any int (1e300) takes the upper bound, its negative the lower one. A plain cast made
+// them wrap to the lower bound (a text field of one character, a one-column curve, the first pill).
 TEST (ExtensionPanel, WholeNumberSettingsPastAnyIntTakeTheirBounds)
 {
     struct Case
@@ -263,11 +262,12 @@ TEST (ExtensionPanel, WholeNumberSettingsPastAnyIntTakeTheirBounds)
         const char* shown;
         int pill;
     };
+    // A setting given as text is of the wrong JSON type and reads as its default; the pill's
+    // value is still read as a number.
     const Case cases[] = {
-        {"\"1e400\"", 220, 260, 320, 64, 4000, "1.235", 2},
-        {"\"-1e400\"", 80, 80, 80, 1, 1, "1", 0},
-        {"\"nan\"", 130, 130, 160, 8, 500, "1", 0},
-        {"100", 100, 100, 100, 64, 100, "1.235", 2},
+        {"1e300", 220, 260, 320, 64, 4000, "1.235", 2}, {"-1e300", 80, 80, 80, 1, 1, "1", 0},
+        {"\"1e400\"", 130, 130, 160, 8, 500, "1", 2},   {"\"-1e400\"", 130, 130, 160, 8, 500, "1", 0},
+        {"\"nan\"", 130, 130, 160, 8, 500, "1", 0},     {"100", 100, 100, 100, 64, 100, "1.235", 2},
     };
     for (const auto& c : cases)
     {
@@ -344,6 +344,28 @@ TEST (ExtensionPanel, SizesFollowTheUiScale)
         ASSERT_NE (one->widgetFor ("p"), nullptr);
         EXPECT_EQ (one->widgetFor ("p")->getHeight (), 26 * s);
     }
+}
+
+// A description's number given as text or as a boolean is of the wrong JSON type and reads as the
+// key's default, as every other key of the description does.
+TEST (ExtensionPanel, DescriptionNumbersOfAnotherJsonTypeReadAsTheirDefaults)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"s","min":true,"max":"10"},
+                              {"type":"xy","id":"xy","height":"200"},
+                              {"type":"canvas","id":"c","height":"100"},
+                              {"type":"knob","id":"k","bipolar":"true"}])");
+    auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("k"));
+    ASSERT_NE (knob, nullptr);
+    EXPECT_FALSE (knob->bipolar);
+    auto* slider = dynamic_cast<juce::Slider*> (panel->widgetFor ("s"));
+    ASSERT_NE (slider, nullptr);
+    EXPECT_DOUBLE_EQ (slider->getMinimum (), 0.0);
+    EXPECT_DOUBLE_EQ (slider->getMaximum (), 1.0);
+    std::map<juce::String, int> heights;
+    for (const auto& entry : panel->getEntries ())
+        heights[entry.id] = entry.height;
+    EXPECT_EQ (heights["xy"], 130);
+    EXPECT_EQ (heights["c"], 160);
 }
 
 // A hint shows where the pointer rests: JUCE's tooltip window asks the component under the mouse,

@@ -49,6 +49,7 @@ bool hasValueLook (const juce::var& control)
            || control.hasProperty ("decimals") || control["labels"].isObject ();
 }
 
+// A toggle's value: the value is converted, so 1 reads as on.
 bool asBool (const juce::var& v)
 {
     if (v.isVoid () || v.isUndefined () || v.isObject () || v.isArray ())
@@ -330,7 +331,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         knob->min = controlNumber (control, "min", 0.0);
         knob->max = std::max (controlNumber (control, "max", 1.0), knob->min + 1e-9);
         knob->step = std::max (0.0, controlNumber (control, "step", 0.0));
-        knob->bipolar = asBool (control["bipolar"]);
+        knob->bipolar = controlFlag (control, "bipolar", false);
         knob->look = readValueLook (control);
         knob->label = entry.label;
         if (accentGiven)
