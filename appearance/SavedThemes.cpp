@@ -133,9 +133,11 @@ SavedTheme readThemeFile (const juce::File& file)
     if (o == nullptr)
         return theme; // valid JSON but not an object: named after the file, all defaults
 
-    if (o->hasProperty ("name"))
-        theme.name = o->getProperty ("name").toString ();
-    theme.createdDate = o->hasProperty ("createdDate") ? o->getProperty ("createdDate").toString () : juce::String ();
+    // Only text is a name or a date; any other JSON value keeps the default.
+    if (const auto& name = o->getProperty ("name"); name.isString ())
+        theme.name = name.toString ();
+    if (const auto& date = o->getProperty ("createdDate"); date.isString ())
+        theme.createdDate = date.toString ();
     for (const auto& c : jsonColours)
         theme.*c.field = readThemeColour (json, c.key, c.fallback);
     if (o->hasProperty ("noteGradient"))

@@ -128,6 +128,16 @@ TEST (SavedThemes, ReadingTakesDefaultsForWhatIsMissingOrWrong)
     EXPECT_EQ (read ("g.qvztheme", R"({"rollSpan":-3,"noteGradient":false})").rollSpan, 0);
 }
 
+// A name or date of another JSON type reads as its default: the file's name and no date.
+TEST (SavedThemes, ANameOrDateOfTheWrongTypeReadsAsItsDefault)
+{
+    test::ScratchDir dir;
+    auto read = [&] (const char* text) { return readThemeFile (writeText (dir.file ("Dusk.qvztheme"), text)); };
+    for (auto* text : {R"({"name":7})", R"({"name":null})", R"({"name":[1]})", R"({"name":true})"})
+        EXPECT_EQ (read (text).name, "Dusk") << text;
+    EXPECT_EQ (read (R"({"name":"A","createdDate":5})").createdDate, "");
+}
+
 TEST (SavedThemes, FolderReadingSkipsSubfoldersOtherFilesAndNamelessThemes)
 {
     test::ScratchDir dir;

@@ -118,3 +118,26 @@ TEST (CanvasField, DragsAreCoalescedAndNeverOvertakenByAnUp)
     EXPECT_TRUE ((bool) right["alt"]);
     EXPECT_DOUBLE_EQ ((double) right["y"], 1.0);
 }
+
+// A shape's value of another kind is converted: a number for a flag reads as that flag (1 is
+// true), and a boolean where a number belongs is no number and reads as 0.
+TEST (CanvasField, ValuesOfAnotherKindAreConverted)
+{
+    test::ScopedSkin dark (0);
+    auto paintList = [] (const char* list)
+    {
+        CanvasField canvas;
+        canvas.setBounds (0, 0, 100, 100);
+        canvas.setDrawList (json (list));
+        return test::paintOf (canvas);
+    };
+    // The closing edge runs from (0.9, 0.9) back to (0.1, 0.1), through the middle.
+    const auto closedByFlag = paintList (
+        R"([{"type":"path","points":[[0.1,0.1],[0.9,0.1],[0.9,0.9]],"closed":true,"stroke":"#ff0000","width":4}])");
+    ASSERT_EQ (closedByFlag.getPixelAt (50, 50).getARGB (), 0xffff0000u);
+    const auto closedByNumber = paintList (
+        R"([{"type":"path","points":[[0.1,0.1],[0.9,0.1],[0.9,0.9]],"closed":1,"stroke":"#ff0000","width":4}])");
+    EXPECT_EQ (closedByNumber.getPixelAt (50, 50).getARGB (), 0xffff0000u);
+    const auto boolAsX = paintList (R"([{"type":"rect","x":true,"y":0,"w":0.5,"h":1,"fill":"#ff0000"}])");
+    EXPECT_EQ (boolAsX.getPixelAt (25, 50).getARGB (), 0xffff0000u);
+}

@@ -251,9 +251,8 @@ TEST (ExtensionPanel, HeaderPressesMoveThePanelOrOpenPresets)
 }
 
 // Whole-number settings and option values of a description are bounded before they become ints: a
-// text past any int ("1e400") takes the upper bound, its negative the lower one, and a text that is
-// no number at all the setting's default. A plain cast made the first two wrap to the lower bound
-// (a text field of one character, a one-column curve, the first pill).
+// number past any int (1e300) takes the upper bound, its negative the lower one. A plain cast made
+// them wrap to the lower bound (a text field of one character, a one-column curve, the first pill).
 TEST (ExtensionPanel, WholeNumberSettingsPastAnyIntTakeTheirBounds)
 {
     struct Case
@@ -263,11 +262,12 @@ TEST (ExtensionPanel, WholeNumberSettingsPastAnyIntTakeTheirBounds)
         const char* shown;
         int pill;
     };
+    // A setting given as text is of the wrong JSON type and reads as its default; the pill's
+    // value is still read as a number.
     const Case cases[] = {
-        {"\"1e400\"", 220, 260, 320, 64, 4000, "1.235", 2},
-        {"\"-1e400\"", 80, 80, 80, 1, 1, "1", 0},
-        {"\"nan\"", 130, 130, 160, 8, 500, "1", 0},
-        {"100", 100, 100, 100, 64, 100, "1.235", 2},
+        {"1e300", 220, 260, 320, 64, 4000, "1.235", 2}, {"-1e300", 80, 80, 80, 1, 1, "1", 0},
+        {"\"1e400\"", 130, 130, 160, 8, 500, "1", 2},   {"\"-1e400\"", 130, 130, 160, 8, 500, "1", 0},
+        {"\"nan\"", 130, 130, 160, 8, 500, "1", 0},     {"100", 100, 100, 100, 64, 100, "1.235", 2},
     };
     for (const auto& c : cases)
     {
@@ -322,4 +322,113 @@ TEST (ExtensionPanel, ANoteValuePastTheKeyboardShowsTheEndNote)
     EXPECT_EQ (slider->getTextFromValue (1.0e300), "G10");
     EXPECT_EQ (slider->getTextFromValue (-1.0e300), "C0");
     EXPECT_EQ (slider->getTextFromValue (61.6), "D5");
+}
+
+// The panel's geometry is given at 100 % and grows with the interface scale, as its fonts do: at
+// 200 % an empty panel is twice as wide and tall, and its foot buttons and rows twice as high.
+TEST (ExtensionPanel, SizesFollowTheUiScale)
+{
+    for (const int percent : {100, 200})
+    {
+        SCOPED_TRACE (percent);
+        test::ScopedUiScale ui (percent);
+        const int s = percent / 100;
+        auto empty = std::make_unique<ExtensionPanel> (parsePanelControls (json ("[]")), "T", juce::var (),
+                                                       juce::StringArray (), json ("{}"), 0);
+        EXPECT_EQ (empty->getPanelWidth (), 300 * s);
+        EXPECT_EQ (empty->preferredHeight (), 140 * s);
+        empty->setSize (empty->getPanelWidth (), empty->preferredHeight ());
+        EXPECT_EQ (empty->getApplyButton ().getHeight (), 30 * s);
+
+        auto one = panelOf (R"([{"type":"pills","id":"p","options":["A","B"]}])");
+        ASSERT_NE (one->widgetFor ("p"), nullptr);
+        EXPECT_EQ (one->widgetFor ("p")->getHeight (), 26 * s);
+    }
+}
+
+// A description's number given as text or as a boolean is of the wrong JSON type and reads as the
+// key's default, as every other key of the description does.
+TEST (ExtensionPanel, DescriptionNumbersOfAnotherJsonTypeReadAsTheirDefaults)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"s","min":true,"max":"10"},
+                              {"type":"xy","id":"xy","height":"200"},
+                              {"type":"canvas","id":"c","height":"100"},
+                              {"type":"knob","id":"k","bipolar":"true"}])");
+    auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("k"));
+    ASSERT_NE (knob, nullptr);
+    EXPECT_FALSE (knob->bipolar);
+    auto* slider = dynamic_cast<juce::Slider*> (panel->widgetFor ("s"));
+    ASSERT_NE (slider, nullptr);
+    EXPECT_DOUBLE_EQ (slider->getMinimum (), 0.0);
+    EXPECT_DOUBLE_EQ (slider->getMaximum (), 1.0);
+    std::map<juce::String, int> heights;
+    for (const auto& entry : panel->getEntries ())
+        heights[entry.id] = entry.height;
+    EXPECT_EQ (heights["xy"], 130);
+    EXPECT_EQ (heights["c"], 160);
+}
+
+// A hint shows where the pointer rests: JUCE's tooltip window asks the component under the mouse,
+// so every widget's hint must answer from the part of it a user points at.
+TEST (ExtensionPanel, EveryWidgetsHintAnswersUnderThePointer)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"s","hint":"Hint s"},{"type":"knob","id":"k","hint":"Hint k"},
+        {"type":"pills","id":"p","options":["A","B"],"hint":"Hint p"},{"type":"choice","id":"c","options":["A"],"hint":"Hint c"},
+        {"type":"text","id":"t","hint":"Hint t"},{"type":"xy","id":"xy","hint":"Hint xy"},
+        {"type":"curve","id":"cv","hint":"Hint cv"},{"type":"canvas","id":"cn","hint":"Hint cn"}])");
+    for (const auto* id : {"s", "k", "p", "c", "t", "xy", "cv", "cn"})
+    {
+        SCOPED_TRACE (id);
+        auto* widget = panel->widgetFor (id);
+        ASSERT_NE (widget, nullptr);
+        auto* under = widget->getComponentAt (widget->getLocalBounds ().getCentre ());
+        ASSERT_NE (under, nullptr);
+        auto* client = dynamic_cast<juce::TooltipClient*> (under);
+        EXPECT_EQ (client != nullptr ? client->getTooltip () : juce::String (), "Hint " + juce::String (id));
+    }
+    // The slider's number box is part of the slider a user points at too.
+    auto* slider = panel->widgetFor ("s");
+    auto* box = slider->getComponentAt (juce::Point<int> (slider->getWidth () - 10, slider->getHeight () / 2));
+    ASSERT_NE (box, nullptr);
+    EXPECT_NE (box, slider);
+    auto* boxClient = dynamic_cast<juce::TooltipClient*> (box);
+    EXPECT_EQ (boxClient != nullptr ? boxClient->getTooltip () : juce::String (), "Hint s");
+}
+
+// The banner: 240 / 920 of the content width, a 22-pixel bar when folded, folded and unfolded by
+// a press on it, which tells the owner; a press across the body's width on a heading folds it.
+TEST (ExtensionPanel, TheBannerFoldsByAPressAndHeadingsFoldAcrossTheWidth)
+{
+    test::ScopedSkin dark (0);
+    auto panel = panelOf (R"([{"type":"label","style":"heading","label":"Deep","color":"red"},
+                              {"type":"slider","id":"a"}])",
+                          R"({"width":"wide"})");
+    juce::Image banner (juce::Image::ARGB, 92, 24, true);
+    banner.clear (banner.getBounds (), juce::Colours::orange);
+    panel->setBanner (banner, false);
+    EXPECT_EQ (panel->getBannerBounds (), juce::Rectangle<float> (16.0f, 4.0f, 568.0f, 148.0f));
+    int heightAsked = 0;
+    panel->onHeightChanged = [&] (int h) { heightAsked = h; };
+    std::vector<bool> told;
+    panel->onBannerToggled = [&] (bool collapsed) { told.push_back (collapsed); };
+    auto& body = panel->getBody ();
+    body.mouseDown (test::mouseAt (body, panel->getBannerBounds ().getCentre ()));
+    EXPECT_EQ (told, std::vector<bool> ({true}));
+    EXPECT_FLOAT_EQ (panel->getBannerBounds ().getHeight (), 22.0f);
+    EXPECT_EQ (heightAsked, panel->getBodyHeight () + 136);
+
+    const auto image = test::paintOf (body);
+    const auto chip = panel->getBannerBounds ();
+    EXPECT_EQ (image.getPixelAt ((int) chip.getX () + 2, (int) chip.getCentreY ()).getARGB (), 0xff0d1320u);
+
+    const juce::Rectangle<float> heading = [&]
+    {
+        for (const auto& e : panel->getEntries ())
+            if (e.isHeading)
+                return e.labelBounds;
+        return juce::Rectangle<float> ();
+    }();
+    ASSERT_FALSE (heading.isEmpty ());
+    body.mouseDown (test::mouseAt (body, {(float) body.getWidth () - 2.0f, heading.getY () - 2.0f}));
+    EXPECT_FALSE (panel->widgetFor ("a")->isVisible ());
 }

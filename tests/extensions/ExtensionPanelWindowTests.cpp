@@ -117,3 +117,72 @@ TEST (ExtensionPanelWindow, RealKeysAreCapturedAsAShortcut)
                  && reported[0].endsWithIgnoreCase ("K"))
         << reported[0];
 }
+
+// At 200 % the real pointer finds the footer and the header strip where they are drawn: a click
+// above the 100 % footer's buttons applies, and a drag from below the 100 % strip moves the panel.
+TEST (ExtensionPanelWindow, AtTwiceTheSizeTheFooterAndHeaderAnswerWhereTheyAreDrawn)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale ui (200);
+    juce::Component holder;
+    holder.setSize (900, 900);
+    ExtensionPanel panel (parsePanelControls (juce::JSON::parse (R"([{"type":"slider","id":"s"}])")), "Twice", {}, {},
+                          {}, 0);
+    holder.addAndMakeVisible (panel);
+    panel.setTopLeftPosition (100, 100);
+    ASSERT_EQ (panel.getWidth (), 600);
+    int applied = 0;
+    panel.onApply = [&] { ++applied; };
+    const auto shown = screen.show (holder, juce::Point<int> (40, 40));
+    act (screen, holder, {880.0f, 880.0f}, test::Steps ().click (3)); // brings the window to the pointer
+
+    act (screen, panel, {panel.getWidth () * 0.8f, panel.getHeight () - 70.0f}, test::Steps ().click ());
+    EXPECT_EQ (applied, 1) << "Apply is 60 px high, 88 px above the bottom, at 200 %";
+
+    const auto before = panel.getPosition ();
+    act (screen, panel, {200.0f, 80.0f},
+         test::Steps ().press (1).wait (100).by (30, 20).wait (100).by (30, 20).wait (100).release (1));
+    EXPECT_EQ (panel.getPosition (), before + juce::Point<int> (60, 40)) << "80 px is inside the 104 px strip";
+}
+
+// A resting pointer shows the hint of the curve and of a slider's number box, as on every widget.
+TEST (ExtensionPanelWindow, ARestingPointerShowsTheCurveAndNumberBoxHints)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    // The tips the real tooltip window shows, as it shows them.
+    struct Tips : juce::TooltipWindow
+    {
+        Tips () : juce::TooltipWindow (nullptr, 300) {}
+        juce::String getTipFor (juce::Component& c) override
+        {
+            const auto tip = juce::TooltipWindow::getTipFor (c);
+            if (tip.isNotEmpty ())
+                shown.addIfNotAlreadyThere (tip);
+            return tip;
+        }
+        juce::StringArray shown;
+    } tips;
+    ExtensionPanel panel (parsePanelControls (juce::JSON::parse (R"([
+        {"type":"slider","id":"s","hint":"Hint s"},
+        {"type":"curve","id":"cv","hint":"Hint cv","height":120}])")),
+                          "Hints", {}, {}, {}, 0);
+    const auto shown = screen.show (panel, juce::Point<int> (60, 60));
+    act (screen, panel, {panel.getWidth () - 20.0f, 20.0f}, test::Steps ().click (3));
+
+    const auto rest = [&] (juce::Component& widget, juce::Point<float> local, const char* hint)
+    {
+        tips.shown.clear ();
+        ASSERT_TRUE (screen.moveTo (panel, panel.getLocalPoint (&widget, local)));
+        for (int i = 0; i < 20 && ! tips.shown.contains (hint); ++i)
+            screen.turn (100);
+        EXPECT_TRUE (tips.shown.contains (hint)) << tips.shown.joinIntoString ("|");
+    };
+    auto* curve = panel.widgetFor ("cv");
+    rest (*curve, curve->getLocalBounds ().getCentre ().toFloat (), "Hint cv");
+    auto* slider = panel.widgetFor ("s");
+    rest (*slider, {slider->getWidth () - 10.0f, slider->getHeight () / 2.0f}, "Hint s");
+}

@@ -57,6 +57,26 @@ bool isNumber (const juce::var& v)
 {
     return v.isDouble () || v.isInt () || v.isInt64 ();
 }
+
+// A shape's value of another kind is converted: text holding a number is that number, anything
+// else that is no number is 0.
+double shapeNumber (const juce::var& v)
+{
+    if (isNumber (v))
+        return (double) v;
+    return v.isString () ? v.toString ().trim ().getDoubleValue () : 0.0;
+}
+
+double shapeNumber (const juce::var& shape, const juce::Identifier& key, double fallback)
+{
+    return shape.hasProperty (key) ? shapeNumber (shape[key]) : fallback;
+}
+
+bool shapeFlag (const juce::var& shape, const juce::Identifier& key)
+{
+    const auto& v = shape[key];
+    return v.isBool () ? (bool) v : shapeNumber (v) != 0.0;
+}
 } // namespace
 
 bool canvasColour (const juce::var& value, juce::Colour& out)
@@ -97,9 +117,7 @@ bool isShapeLit (const juce::var& shape, double position)
     const auto* when = shape[whenKey].getArray ();
     if (when == nullptr || when->size () < 2)
         return false;
-    const auto number = [] (const juce::var& v)
-    { return v.isString () ? v.toString ().getDoubleValue () : (double) v; };
-    return number ((*when)[0]) <= position && position < number ((*when)[1]);
+    return shapeNumber ((*when)[0]) <= position && position < shapeNumber ((*when)[1]);
 }
 
 CanvasField::CanvasField ()
@@ -258,8 +276,8 @@ void CanvasField::drawShapes (juce::Graphics& g, const juce::var& shape) const
         return;
     const auto type = controlText (shape, typeKey);
     const bool lit = isShapeLit (shape, lastPlayPosition);
-    const double alphaFactor = lit ? 1.0 : juce::jlimit (0.0, 1.0, controlNumber (shape, alphaKey, 1.0));
-    const float strokeWidth = (float) juce::jlimit (0.5, 12.0, controlNumber (shape, widthKey, 1.5));
+    const double alphaFactor = lit ? 1.0 : juce::jlimit (0.0, 1.0, shapeNumber (shape, alphaKey, 1.0));
+    const float strokeWidth = (float) juce::jlimit (0.5, 12.0, shapeNumber (shape, widthKey, 1.5));
     juce::Colour fill, stroke, given;
     bool hasFill = canvasColour (shape[fillKey], fill), hasStroke = canvasColour (shape[strokeKey], stroke);
     const auto accent = Theme::get ().accent ();
@@ -278,7 +296,7 @@ void CanvasField::drawShapes (juce::Graphics& g, const juce::var& shape) const
     }
     const juce::PathStrokeType strokeType (strokeWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const float w = (float) getWidth (), h = (float) getHeight ();
-    auto num = [&shape] (const juce::Identifier& key, double fallback) { return controlNumber (shape, key, fallback); };
+    auto num = [&shape] (const juce::Identifier& key, double fallback) { return shapeNumber (shape, key, fallback); };
 
     auto fillAndStroke = [&] (const juce::Path& path)
     {
@@ -353,7 +371,7 @@ void CanvasField::drawShapes (juce::Graphics& g, const juce::var& shape) const
         }
         if (! started)
             return;
-        if (shape[closedKey].isBool () && (bool) shape[closedKey])
+        if (shapeFlag (shape, closedKey))
             path.closeSubPath ();
         if (! hasFill && ! hasStroke)
         {
@@ -377,7 +395,7 @@ void CanvasField::drawShapes (juce::Graphics& g, const juce::var& shape) const
         juce::Colour colour (panelcolours::ink);
         canvasColour (shape[colorKey], colour);
         const float size = (float) juce::jlimit (8.0, 32.0, num (sizeKey, 11.0));
-        const bool bold = shape[boldKey].isBool () && (bool) shape[boldKey];
+        const bool bold = shapeFlag (shape, boldKey);
         const auto anchor = toPixels (num (xKey, 0.0), num (yKey, 0.0));
         const auto align = controlText (shape, alignKey);
         const float left = align == "left" ? anchor.x : (align == "right" ? anchor.x - 400.0f : anchor.x - 200.0f);

@@ -8,6 +8,13 @@
 namespace quirkstave
 {
 
+juce::String CurveField::Canvas::getTooltip ()
+{
+    if (auto* field = dynamic_cast<CurveField*> (getParentComponent ()))
+        return field->getTooltip ();
+    return {};
+}
+
 CurveField::CurveField (const juce::var& control)
 {
     minimum = controlNumber (control, "min", 0.0);
@@ -18,8 +25,7 @@ CurveField::CurveField (const juce::var& control)
     canvas.showTieButton = false;
     canvas.gridColumns = controlInt (control, "xDivisions", 8, 1, 64);
     const double step = controlNumber (control, "step", 0.0);
-    auto flag = [&control] (bool fallback)
-    { return control.isObject () && control.hasProperty ("snap") ? (bool) control["snap"] : fallback; };
+    auto flag = [&control] (bool fallback) { return controlFlag (control, "snap", fallback); };
     if (step > 0.0)
     {
         canvas.valueStep = step;

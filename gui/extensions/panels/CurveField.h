@@ -16,8 +16,16 @@ class CurveField : public juce::Component, public juce::SettableTooltipClient
 public:
     explicit CurveField (const juce::var& control);
 
+    /** The editor covers the whole field, and the tooltip window asks only the component under
+        the pointer: it answers with the field's hint. Message thread. */
+    class Canvas : public WaveformCanvas, public juce::TooltipClient
+    {
+    public:
+        juce::String getTooltip () override;
+    };
+
     std::function<void ()> onChange;
-    WaveformCanvas canvas;
+    Canvas canvas;
     double minimum = 0.0, maximum = 1.0;
 
     /** Takes up to 64 points sorted by t, ends pinned to t 0 and 1; fewer than two give the rising

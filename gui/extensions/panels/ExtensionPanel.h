@@ -91,7 +91,8 @@ public:
     bool toggleFold (const juce::String& headingLabel);
     void toggleBannerCollapsed ();
     void setBanner (const juce::Image& image, bool collapsed);
-    int preferredHeight () const noexcept { return bodyHeight + 136; }
+    /** The body's height and the header and footer around it. Message thread. */
+    int preferredHeight () const noexcept { return bodyHeight + chromeHeight (); }
     int getPanelWidth () const noexcept { return panelWidth; }
 
     //============================================================================ layout
@@ -131,7 +132,12 @@ private:
     void deliverPointer (const juce::String& id, juce::var event);
     bool entryVisible (size_t index) const;
     bool insideFoldedSection (size_t index) const;
+    // Sizes are given at 100 % and grow with the interface scale the panel was built at.
+    float px (float size) const noexcept { return size * scale; }
+    int ipx (int size) const noexcept { return juce::roundToInt ((float) size * scale); }
+    int chromeHeight () const noexcept { return ipx (58) + ipx (78); }
 
+    float scale = 1.0f;
     int panelWidth = 300, bodyHeight = 0;
     std::vector<Tab> tabs;
     int currentTab = 0, hoveredTab = -1;
@@ -160,9 +166,10 @@ private:
 std::unique_ptr<ExtensionPanel> buildExtensionPanel (const juce::var& controls, const juce::String& toolName,
                                                      const juce::var& remembered, const juce::StringArray& foldedLabels,
                                                      const juce::var& panelOptions, int rememberedTab);
-/** The panel's width for its controls and title: 300..460, or 600 when wide or a row needs it. */
+/** The panel's width for its controls and title: 300..460, or 600 when wide or a row needs it, at
+    100 % and scaled with the interface. Message thread. */
 int computePanelWidth (const juce::var& controls, const juce::String& toolName, bool wide);
-/** A row member's natural width. */
+/** A row member's natural width, at the interface scale. Message thread. */
 float rowFieldWidth (const juce::var& control);
 /** Word-wrapped text height, rounded up. */
 float measureWrappedTextHeight (const juce::String& text, const juce::Font& font, float width);

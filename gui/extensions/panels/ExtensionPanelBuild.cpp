@@ -11,6 +11,7 @@
 #include "gui/extensions/panels/ValueLook.h"
 #include "gui/extensions/panels/XYPad.h"
 #include "gui/kit/UiFonts.h"
+#include "settings/UiScale.h"
 
 #include <cmath>
 
@@ -48,6 +49,7 @@ bool hasValueLook (const juce::var& control)
            || control.hasProperty ("decimals") || control["labels"].isObject ();
 }
 
+// A toggle's value: the value is converted, so 1 reads as on.
 bool asBool (const juce::var& v)
 {
     if (v.isVoid () || v.isUndefined () || v.isObject () || v.isArray ())
@@ -60,29 +62,31 @@ float rowFieldWidth (const juce::var& control)
 {
     const auto type = controlText (control, "type");
     const auto regular = appFont (11.0f), bold = appBoldFont (11.0f);
+    const float s = currentUiScale ();
     const auto text = type == "label" ? controlText (control, "label") : caption (control);
     if (type == "knob")
-        return std::max (regular.getStringWidthFloat (text) + 8.0f, 52.0f);
+        return std::max (regular.getStringWidthFloat (text) + 8.0f * s, 52.0f * s);
     if (type == "button")
     {
         const auto words = controlText (control, "text").isNotEmpty () ? controlText (control, "text") : text;
-        return bold.getStringWidthFloat (words) + (controlText (control, "icon").isNotEmpty () ? 40.0f : 24.0f);
+        return bold.getStringWidthFloat (words) + (controlText (control, "icon").isNotEmpty () ? 40.0f : 24.0f) * s;
     }
     if (type == "label")
         return std::min (regular.getStringWidthFloat (text.isNotEmpty () ? text : controlText (control, "text")),
-                         160.0f);
+                         160.0f * s);
     if (type == "toggle")
-        return std::max (regular.getStringWidthFloat (text), 70.0f);
+        return std::max (regular.getStringWidthFloat (text), 70.0f * s);
     if (type == "pills" && control["options"].isArray ())
-        return std::max ((float) optionLabels (control).size () * (widestOption (control, bold) + 12.0f),
+        return std::max ((float) optionLabels (control).size () * (widestOption (control, bold) + 12.0f * s),
                          regular.getStringWidthFloat (text));
-    return std::max (regular.getStringWidthFloat (text), 80.0f);
+    return std::max (regular.getStringWidthFloat (text), 80.0f * s);
 }
 
 int computePanelWidth (const juce::var& controls, const juce::String& toolName, bool wide)
 {
-    const float base = wide ? 600.0f : 300.0f;
-    float need = std::max (appBoldFont (15.0f).getStringWidthFloat (toolName) + 82.0f, base);
+    const float s = currentUiScale ();
+    const float base = (wide ? 600.0f : 300.0f) * s;
+    float need = std::max (appBoldFont (15.0f).getStringWidthFloat (toolName) + 82.0f * s, base);
     std::map<int, float> rowTotals;
     float rowNeed = 0.0f;
     if (const auto* list = controls.getArray ())
@@ -94,30 +98,32 @@ int computePanelWidth (const juce::var& controls, const juce::String& toolName, 
             const auto type = controlText (control, "type");
             if (control.hasProperty ("_row"))
             {
-                rowTotals[controlIndex (control["_row"])] += rowFieldWidth (control) + 8.0f;
+                rowTotals[controlIndex (control["_row"])] += rowFieldWidth (control) + 8.0f * s;
                 continue;
             }
             if (type != "label" && type != "tab" && type != "knob")
-                need = std::max (need, appFont (11.0f).getStringWidthFloat (caption (control)) + 36.0f);
+                need = std::max (need, appFont (11.0f).getStringWidthFloat (caption (control)) + 36.0f * s);
             if (type == "pills" && control["options"].isArray ())
             {
-                const float cell = widestOption (control, appBoldFont (11.0f)) + 12.0f;
-                const float candidate = (float) optionLabels (control).size () * cell + 32.0f;
-                if (candidate <= 460.0f && candidate > need)
+                const float cell = widestOption (control, appBoldFont (11.0f)) + 12.0f * s;
+                const float candidate = (float) optionLabels (control).size () * cell + 32.0f * s;
+                if (candidate <= 460.0f * s && candidate > need)
                     need = candidate;
             }
         }
     }
     for (const auto& [group, total] : rowTotals)
-        rowNeed = std::max (rowNeed, total - 8.0f + 32.0f);
-    const float cap = wide || rowNeed > 460.0f ? 600.0f : 460.0f;
-    return juce::jlimit (300, (int) cap, (int) std::ceil (std::max (rowNeed, need)));
+        rowNeed = std::max (rowNeed, total - 8.0f * s + 32.0f * s);
+    const float cap = wide || rowNeed > 460.0f * s ? 600.0f : 460.0f;
+    return juce::jlimit (juce::roundToInt (300.0f * s), juce::roundToInt (cap * s),
+                         (int) std::ceil (std::max (rowNeed, need)));
 }
 
 ExtensionPanel::ExtensionPanel (const juce::var& controls, const juce::String& title, const juce::var& remembered,
                                 const juce::StringArray& foldedLabels, const juce::var& panelOptions, int rememberedTab)
     : toolName (title), values (new juce::DynamicObject ())
 {
+    scale = currentUiScale ();
     const auto accentName = controlText (panelOptions, "accent");
     accentGiven = accentName.isNotEmpty ();
     accentColour = panelAccentColour (panelOptions["accent"], Theme::get ().accent ());
@@ -131,7 +137,7 @@ ExtensionPanel::ExtensionPanel (const juce::var& controls, const juce::String& t
     body.owner = this;
     viewport.setViewedComponent (&body, false);
     viewport.setScrollBarsShown (true, false);
-    viewport.setScrollBarThickness (6);
+    viewport.setScrollBarThickness (ipx (6));
     viewport.getVerticalScrollBar ().setColour (juce::ScrollBar::thumbColourId, panelcolours::edge);
     viewport.getVerticalScrollBar ().setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (viewport);
@@ -264,7 +270,14 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
     const auto hint = controlText (control, "hint");
     if (hint.isNotEmpty () && dynamic_cast<ExtButton*> (widget.get ()) == nullptr)
         if (auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (widget.get ()))
+        {
             tooltip->setTooltip (hint);
+            // JUCE gives a slider's number box its tooltip only when it makes the box.
+            if (auto* slider = dynamic_cast<juce::Slider*> (widget.get ()))
+                for (auto* part : slider->getChildren ())
+                    if (auto* partTip = dynamic_cast<juce::SettableTooltipClient*> (part))
+                        partTip->setTooltip (hint);
+        }
     body.addAndMakeVisible (*widget);
     entry.component = std::move (widget);
     entries.push_back (std::move (entry));
@@ -298,7 +311,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         }
         else if (step <= 0.0)
             slider->setNumDecimalPlacesToDisplay (max - min > 100.0 ? 0 : (max - min > 10.0 ? 1 : 2));
-        slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, look ? 70 : 56, 20);
+        slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, ipx (look ? 70 : 56), ipx (20));
         slider->setColour (juce::Slider::textBoxTextColourId, panelcolours::ink);
         slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
         slider->setValue (hasValue ? controlNumber (control, "value", min) : min, juce::dontSendNotification);
@@ -309,7 +322,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             storeValue (id, raw->getValue ());
             fireChange ();
         };
-        entry.height = 24;
+        entry.height = ipx (24);
         return slider;
     }
     if (type == "knob")
@@ -318,7 +331,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         knob->min = controlNumber (control, "min", 0.0);
         knob->max = std::max (controlNumber (control, "max", 1.0), knob->min + 1e-9);
         knob->step = std::max (0.0, controlNumber (control, "step", 0.0));
-        knob->bipolar = asBool (control["bipolar"]);
+        knob->bipolar = controlFlag (control, "bipolar", false);
         knob->look = readValueLook (control);
         knob->label = entry.label;
         if (accentGiven)
@@ -334,7 +347,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             fireChange ();
         };
         entry.label = {};
-        entry.height = 68;
+        entry.height = ipx (68);
         return knob;
     }
     if (type == "pills" || type == "toggle" || type == "choice")
@@ -345,9 +358,9 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             return nullptr;
         const int index =
             toggle ? (asBool (value) ? 1 : 0) : juce::jlimit (0, labels.size () - 1, controlIndex (value));
-        entry.height = 26;
+        entry.height = ipx (26);
         storeValue (id, toggle ? juce::var (index == 1) : juce::var (index));
-        if (type != "choice" && pillLabelsFit (labels, (float) (panelWidth - 32)))
+        if (type != "choice" && pillLabelsFit (labels, (float) panelWidth - px (32.0f)))
         {
             auto pills = std::make_unique<PillRow> ();
             pills->labels = labels;
@@ -397,7 +410,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             storeValue (id, raw->getText ());
             fireChange ();
         };
-        entry.height = 26;
+        entry.height = ipx (26);
         return editor;
     }
     if (type == "button")
@@ -424,7 +437,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             firePreviewEvent (id, "button");
         };
         entry.label = {};
-        entry.height = 28;
+        entry.height = ipx (28);
         return button;
     }
     if (type == "xy")
@@ -449,7 +462,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             storeValue (id, raw->getValue ());
             fireChange ();
         };
-        entry.height = controlInt (control, "height", 130, 80, 220);
+        entry.height = ipx (controlInt (control, "height", 130, 80, 220));
         return pad;
     }
     if (type == "curve")
@@ -462,7 +475,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             storeValue (id, raw->getValue ());
             fireChange ();
         };
-        entry.height = controlInt (control, "height", 130, 80, 260);
+        entry.height = ipx (controlInt (control, "height", 130, 80, 260));
         return curve;
     }
     if (type == "canvas")
@@ -476,7 +489,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         canvas->onPointer = [this, id] (juce::var event) { deliverPointer (id, std::move (event)); };
         if (hasValue)
             storeValue (id, value);
-        entry.height = controlInt (control, "height", 160, 80, 320);
+        entry.height = ipx (controlInt (control, "height", 160, 80, 320));
         return canvas;
     }
     return nullptr;

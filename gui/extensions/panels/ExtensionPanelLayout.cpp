@@ -58,14 +58,16 @@ bool ExtensionPanel::isTabEmpty (int tabIndex) const
 
 int ExtensionPanel::layoutBody (int width)
 {
-    const float c = (float) (width - 32);
-    float y = 4.0f;
+    const float margin = px (16.0f), gap = px (8.0f), labelHeight = px (16.0f);
+    const int left = ipx (16);
+    const float c = (float) width - 2.0f * margin;
+    float y = px (4.0f);
     bannerBounds = {};
     if (bannerImage.isValid ())
     {
-        const float h = bannerCollapsed ? 22.0f : (float) juce::roundToInt (c * 240.0f / 920.0f);
-        bannerBounds = {16.0f, 4.0f, c, h};
-        y = h + 16.0f;
+        const float h = bannerCollapsed ? px (22.0f) : (float) juce::roundToInt (c * 240.0f / 920.0f);
+        bannerBounds = {margin, px (4.0f), c, h};
+        y = h + margin;
     }
     tabBarBounds = {};
     rowLabelBounds.clear ();
@@ -74,10 +76,11 @@ int ExtensionPanel::layoutBody (int width)
 
     Entry* openSection = nullptr;
     bool tabStripPlaced = tabs.empty ();
-    auto closeSection = [&openSection, c] (float bottom)
+    const float sectionLeft = px (8.0f);
+    auto closeSection = [&openSection, c, sectionLeft, margin] (float bottom)
     {
         if (openSection != nullptr)
-            openSection->sectionBounds = {8.0f, openSection->sectionTop, c + 16.0f,
+            openSection->sectionBounds = {sectionLeft, openSection->sectionTop, c + margin,
                                           std::max (bottom - openSection->sectionTop, 0.0f)};
         openSection = nullptr;
     };
@@ -95,11 +98,11 @@ int ExtensionPanel::layoutBody (int width)
         entry.cellLabel = false;
         if (entry.type == "tab")
         {
-            closeSection (y - 2.0f);
+            closeSection (y - px (2.0f));
             if (! tabStripPlaced)
             {
-                tabBarBounds = {16.0f, y, c, 26.0f};
-                y += 38.0f;
+                tabBarBounds = {margin, y, c, px (26.0f)};
+                y += px (38.0f);
                 tabStripPlaced = true;
             }
             continue;
@@ -113,12 +116,12 @@ int ExtensionPanel::layoutBody (int width)
         }
         if (entry.isHeading)
         {
-            closeSection (y - 2.0f);
+            closeSection (y - px (2.0f));
             if (i > 0)
-                y += 4.0f;
+                y += px (4.0f);
             if (entry.hasColour)
             {
-                entry.sectionTop = y - 4.0f;
+                entry.sectionTop = y - px (4.0f);
                 openSection = &entry;
             }
         }
@@ -133,42 +136,42 @@ int ExtensionPanel::layoutBody (int width)
                     m = std::max ({labelFont.getStringWidthFloat (formatControlValue (knob->look, knob->min)),
                                    labelFont.getStringWidthFloat (formatControlValue (knob->look, knob->max)),
                                    labelFont.getStringWidthFloat (knob->label)});
-                const int w = std::min (std::max ((int) std::ceil (m + 8.0f), 72), (int) c);
+                const int w = std::min (std::max ((int) std::ceil (m + gap), ipx (72)), (int) c);
                 if (entry.component != nullptr)
-                    entry.component->setBounds (16, (int) y, w, entry.height);
-                y += (float) entry.height + 8.0f;
+                    entry.component->setBounds (left, (int) y, w, entry.height);
+                y += (float) entry.height + gap;
                 continue;
             }
             entry.inlineLabel = entry.type == "slider" && labelFont.getStringWidthFloat (entry.label) <= 0.4f * c;
             if (entry.inlineLabel)
             {
-                entry.labelBounds = {16.0f, y + 4.0f, 0.42f * c, 16.0f};
+                entry.labelBounds = {margin, y + px (4.0f), 0.42f * c, labelHeight};
                 if (entry.component != nullptr)
-                    entry.component->setBounds (16 + (int) (0.42f * c), (int) y, (int) (0.58f * c), entry.height);
-                y += (float) entry.height + 8.0f;
+                    entry.component->setBounds (left + (int) (0.42f * c), (int) y, (int) (0.58f * c), entry.height);
+                y += (float) entry.height + gap;
                 continue;
             }
             if (entry.label.isNotEmpty ())
             {
                 const bool heading = entry.isHeading && entry.type == "label";
                 const auto font = heading ? appBoldFont (11.5f) : labelFont;
-                const float indent = heading ? 14.0f : 0.0f;
-                const float h = std::max (measureWrappedTextHeight (entry.label, font, c - indent), 16.0f);
-                entry.labelBounds = {16.0f + indent, y, c - indent, h};
-                y += h + 2.0f;
+                const float indent = heading ? px (14.0f) : 0.0f;
+                const float h = std::max (measureWrappedTextHeight (entry.label, font, c - indent), labelHeight);
+                entry.labelBounds = {margin + indent, y, c - indent, h};
+                y += h + px (2.0f);
             }
             if (entry.type == "label" && entry.text.isNotEmpty ())
             {
                 const float h = measureWrappedTextHeight (entry.text, appFont (10.5f), c);
-                entry.textBounds = {16.0f, y, c, h};
+                entry.textBounds = {margin, y, c, h};
                 y += h;
             }
             if (entry.component != nullptr)
             {
-                entry.component->setBounds (16, (int) y, (int) c, entry.height);
+                entry.component->setBounds (left, (int) y, (int) c, entry.height);
                 y += (float) entry.height;
             }
-            y += 8.0f;
+            y += gap;
             continue;
         }
 
@@ -191,9 +194,9 @@ int ExtensionPanel::layoutBody (int width)
         i = last;
         if (entry.rowLabel.isNotEmpty ())
         {
-            const float h = std::max (measureWrappedTextHeight (entry.rowLabel, labelFont, c), 16.0f);
-            rowLabelBounds[group] = {16.0f, y, c, h};
-            y += h + 2.0f;
+            const float h = std::max (measureWrappedTextHeight (entry.rowLabel, labelFont, c), labelHeight);
+            rowLabelBounds[group] = {margin, y, c, h};
+            y += h + px (2.0f);
         }
         float band = 0.0f;
         float growSum = 0.0f;
@@ -202,20 +205,20 @@ int ExtensionPanel::layoutBody (int width)
             growSum += member->grow;
             if (member->type != "knob" && member->type != "button" && member->type != "label"
                 && member->label.isNotEmpty ())
-                band = 18.0f;
+                band = px (18.0f);
         }
         const auto n = (float) members.size ();
         const float divisor = std::max (growSum, 0.01f);
-        float x = 16.0f, lineHeight = 0.0f;
+        float x = margin, lineHeight = 0.0f;
         for (auto* member : members)
         {
-            const float w = (c - (n - 1.0f) * 8.0f) * member->grow / divisor;
+            const float w = (c - (n - 1.0f) * gap) * member->grow / divisor;
             float memberHeight = 0.0f;
             if (member->type == "label")
             {
                 member->cellLabel = true;
-                member->labelBounds = {x, y + band, w, 16.0f};
-                memberHeight = band + 16.0f;
+                member->labelBounds = {x, y + band, w, labelHeight};
+                memberHeight = band + labelHeight;
             }
             else
             {
@@ -225,19 +228,19 @@ int ExtensionPanel::layoutBody (int width)
                 else if (member->type != "button" && member->label.isNotEmpty ())
                 {
                     member->cellLabel = true;
-                    member->labelBounds = {x, y, w, 16.0f};
+                    member->labelBounds = {x, y, w, labelHeight};
                 }
                 if (member->component != nullptr)
                     member->component->setBounds (juce::roundToInt (x), (int) top, (int) std::floor (w),
                                                   member->height);
                 memberHeight = (float) member->height + (top - y);
             }
-            x += w + 8.0f;
+            x += w + gap;
             lineHeight = std::max (lineHeight, memberHeight);
         }
-        y += lineHeight + 8.0f;
+        y += lineHeight + gap;
     }
-    closeSection (y - 2.0f);
+    closeSection (y - px (2.0f));
     return (int) std::ceil (y);
 }
 
@@ -246,7 +249,7 @@ void ExtensionPanel::relayout ()
     const int before = bodyHeight;
     bodyHeight = layoutBody (panelWidth);
     if (bodyHeight != before && onHeightChanged)
-        onHeightChanged (bodyHeight + 136);
+        onHeightChanged (preferredHeight ());
     resized ();
     body.repaint ();
     repaint ();
@@ -255,12 +258,14 @@ void ExtensionPanel::relayout ()
 void ExtensionPanel::resized ()
 {
     const int w = getWidth (), h = getHeight ();
-    viewport.setBounds (0, 58, w, std::max (h - 136, 40));
+    viewport.setBounds (0, ipx (58), w, std::max (h - chromeHeight (), ipx (40)));
     const bool scrolls = viewport.getHeight () < bodyHeight;
-    body.setBounds (body.getX (), body.getY (), scrolls ? w - 8 : w, bodyHeight);
-    hearButton.setBounds (16, h - 44, 64, 30);
-    cancelButton.setBounds (88, h - 44, (w - 112) / 2, 30);
-    applyButton.setBounds ((w - 112) / 2 + 96, h - 44, (w - 112) / 2, 30);
+    body.setBounds (body.getX (), body.getY (), scrolls ? w - ipx (8) : w, bodyHeight);
+    // Hear, then Cancel and Apply sharing what is left.
+    const int top = h - ipx (44), high = ipx (30), half = (w - ipx (112)) / 2;
+    hearButton.setBounds (ipx (16), top, ipx (64), high);
+    cancelButton.setBounds (ipx (88), top, half, high);
+    applyButton.setBounds (half + ipx (96), top, half, high);
 }
 
 } // namespace quirkstave

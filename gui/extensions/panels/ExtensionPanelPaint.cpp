@@ -39,40 +39,43 @@ void ExtensionPanel::paint (juce::Graphics& g)
 
     g.setColour (ink);
     g.setFont (appBoldFont (15.0f));
-    g.drawFittedText (toolName, 16, 10, w - 76, 22, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText (toolName, ipx (16), ipx (10), w - ipx (76), ipx (22), juce::Justification::centredLeft, 1, 0.8f);
     // The skin's accent, not the tool's own: the tool's accent marks its controls and tabs.
     g.setColour (Theme::get ().accent ());
     g.setFont (appFont (10.5f));
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("EXTENSION  \xc2\xb7  ")) + extensionName, 16, 32, w - 112, 16,
-                juce::Justification::centredLeft, true);
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("EXTENSION  \xc2\xb7  ")) + extensionName, ipx (16), ipx (32),
+                w - ipx (112), ipx (16), juce::Justification::centredLeft, true);
 
     const auto presetsFont = appFont (11.0f);
     const float tw = presetsFont.getStringWidthFloat ("Presets");
-    presetsBounds = {juce::roundToInt ((float) w - 16.0f - tw - 14.0f), 30, juce::roundToInt (tw + 14.0f), 18};
+    presetsBounds = {juce::roundToInt ((float) w - px (16.0f) - tw - px (14.0f)), ipx (30),
+                     juce::roundToInt (tw + px (14.0f)), ipx (18)};
     const auto presetsColour = presetsHover ? ink : muted;
     g.setColour (presetsColour);
     g.setFont (presetsFont);
-    g.drawText ("Presets", presetsBounds.getX (), presetsBounds.getY (), std::max (presetsBounds.getWidth () - 12, 0),
-                presetsBounds.getHeight (), juce::Justification::centredRight, true);
-    const float a = (float) presetsBounds.getRight () - 5.0f;
+    g.drawText ("Presets", presetsBounds.getX (), presetsBounds.getY (),
+                std::max (presetsBounds.getWidth () - ipx (12), 0), presetsBounds.getHeight (),
+                juce::Justification::centredRight, true);
+    const float a = (float) presetsBounds.getRight () - px (5.0f);
     const float cy = (float) (presetsBounds.getY () + presetsBounds.getHeight () / 2);
-    fillTriangle (g, a - 3.5f, cy - 2.0f, a, cy + 2.5f, a + 3.5f, cy - 2.0f);
+    fillTriangle (g, a - px (3.5f), cy - px (2.0f), a, cy + px (2.5f), a + px (3.5f), cy - px (2.0f));
 
     g.setColour (grip);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j)
-            g.fillEllipse ((float) (w - 44 + 10 * i), (float) (14 + 8 * j), 4.0f, 4.0f);
+            g.fillEllipse ((float) w - px ((float) (44 - 10 * i)), px ((float) (14 + 8 * j)), px (4.0f), px (4.0f));
 
     if (viewport.getHeight () < bodyHeight)
     {
         g.setColour (line);
-        g.fillRect (16, viewport.getBottom (), w - 32, 1);
+        g.fillRect (ipx (16), viewport.getBottom (), w - ipx (32), 1);
     }
     if (statusText.isNotEmpty ())
     {
         g.setColour (muted);
         g.setFont (appFont (10.5f));
-        g.drawFittedText (statusText, 16, h - 66, w - 32, 18, juce::Justification::centredLeft, 1, 0.9f);
+        g.drawFittedText (statusText, ipx (16), h - ipx (66), w - ipx (32), ipx (18), juce::Justification::centredLeft,
+                          1, 0.9f);
     }
 }
 
@@ -82,6 +85,7 @@ void ExtensionPanel::Body::paint (juce::Graphics& g)
         return;
     using namespace panelcolours;
     auto& panel = *owner;
+    const auto px = [&panel] (float size) { return panel.px (size); };
     const auto banner = panel.bannerBounds;
     if (panel.bannerImage.isValid () && ! banner.isEmpty ())
     {
@@ -95,20 +99,21 @@ void ExtensionPanel::Body::paint (juce::Graphics& g)
             g.drawRect (banner, 1.0f);
             g.setColour (panel.bannerHover ? ink : faint);
             g.setFont (appFont (10.5f));
-            g.drawText ("Show banner", banner.reduced (10.0f, 0.0f), juce::Justification::centredLeft, true);
+            g.drawText ("Show banner", banner.reduced (px (10.0f), 0.0f), juce::Justification::centredLeft, true);
         }
         else
             g.drawImage (panel.bannerImage, banner,
                          juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::centred);
-        const juce::Rectangle<float> chipArea (banner.getRight () - 24.0f, banner.getBottom () - 20.0f, 20.0f, 16.0f);
+        const juce::Rectangle<float> chipArea (banner.getRight () - px (24.0f), banner.getBottom () - px (20.0f),
+                                               px (20.0f), px (16.0f));
         g.setColour (chip);
         g.fillRect (chipArea);
         g.setColour (panel.bannerHover ? ink : muted);
         const float cx = chipArea.getCentreX (), cy = chipArea.getCentreY ();
         if (panel.bannerCollapsed)
-            fillTriangle (g, cx - 4.0f, cy - 2.0f, cx + 4.0f, cy - 2.0f, cx, cy + 3.0f);
+            fillTriangle (g, cx - px (4.0f), cy - px (2.0f), cx + px (4.0f), cy - px (2.0f), cx, cy + px (3.0f));
         else
-            fillTriangle (g, cx - 4.0f, cy + 2.0f, cx + 4.0f, cy + 2.0f, cx, cy - 3.0f);
+            fillTriangle (g, cx - px (4.0f), cy + px (2.0f), cx + px (4.0f), cy + px (2.0f), cx, cy - px (3.0f));
     }
 
     for (const auto& entry : panel.entries)
@@ -117,7 +122,7 @@ void ExtensionPanel::Body::paint (juce::Graphics& g)
             g.setColour (entry.colour.withAlpha (0.07f));
             g.fillRect (entry.sectionBounds);
             g.setColour (entry.colour);
-            g.fillRect (entry.sectionBounds.withWidth (2.0f));
+            g.fillRect (entry.sectionBounds.withWidth (px (2.0f)));
         }
 
     const auto bar = panel.tabBarBounds;
@@ -128,7 +133,7 @@ void ExtensionPanel::Body::paint (juce::Graphics& g)
         {
             const auto& tab = panel.tabs[i];
             const auto r = juce::Rectangle<float> (bar.getX () + (float) i * tw, bar.getY (), tw, bar.getHeight ())
-                               .reduced (1.5f, 0.0f);
+                               .reduced (px (1.5f), 0.0f);
             const auto colour = tab.hasColour ? tab.colour : panel.accentColour;
             const bool current = (int) i == panel.currentTab;
             g.setColour (current ? colour.darker (0.25f) : well);
@@ -138,13 +143,13 @@ void ExtensionPanel::Body::paint (juce::Graphics& g)
             if (! current && tab.hasColour)
             {
                 g.setColour (colour);
-                g.fillRect (r.withHeight (2.0f));
+                g.fillRect (r.withHeight (px (2.0f)));
             }
             g.setColour (current ? juce::Colours::white
                                  : (panel.isTabEmpty ((int) i) ? faint.withAlpha (0.6f) : muted));
             g.setFont (appBoldFont (11.0f));
-            g.drawFittedText (tab.label, r.getSmallestIntegerContainer ().reduced (4, 0), juce::Justification::centred,
-                              1, 0.75f);
+            g.drawFittedText (tab.label, r.getSmallestIntegerContainer ().reduced (panel.ipx (4), 0),
+                              juce::Justification::centred, 1, 0.75f);
         }
     }
 
@@ -172,11 +177,12 @@ void ExtensionPanel::Body::paint (juce::Graphics& g)
                 drawWrappedText (g, entry.label, appBoldFont (11.5f), entry.hasColour ? entry.colour : ink,
                                  entry.labelBounds);
                 g.setColour (entry.hasColour ? entry.colour : muted);
-                const float cy = entry.labelBounds.getY () + 8.0f;
+                const float cy = entry.labelBounds.getY () + px (8.0f);
                 if (entry.folded)
-                    fillTriangle (g, 18.0f, cy - 4.0f, 18.0f, cy + 4.0f, 23.0f, cy);
+                    fillTriangle (g, px (18.0f), cy - px (4.0f), px (18.0f), cy + px (4.0f), px (23.0f), cy);
                 else
-                    fillTriangle (g, 16.0f, cy - 2.0f, 24.0f, cy - 2.0f, 20.0f, cy + 3.0f);
+                    fillTriangle (g, px (16.0f), cy - px (2.0f), px (24.0f), cy - px (2.0f), px (20.0f),
+                                  cy + px (3.0f));
             }
             else
                 drawWrappedText (g, entry.label, appFont (11.0f), muted, entry.labelBounds);
@@ -197,7 +203,7 @@ void ExtensionPanel::mouseMove (const juce::MouseEvent& e)
         repaint (presetsBounds);
     }
     setMouseCursor (over ? juce::MouseCursor::PointingHandCursor
-                         : (e.y < 52 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor));
+                         : (e.y < ipx (52) ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor));
 }
 
 void ExtensionPanel::mouseExit (const juce::MouseEvent&)
@@ -218,7 +224,7 @@ void ExtensionPanel::mouseDown (const juce::MouseEvent& e)
             onPresets (presetsBounds);
         return;
     }
-    dragging = e.y < 52;
+    dragging = e.y < ipx (52); // the header strip
     if (dragging)
         dragger.startDraggingComponent (this, e);
 }
@@ -253,8 +259,9 @@ const ExtensionPanel::Entry* ExtensionPanel::Body::headingAt (juce::Point<float>
     {
         if (! entry.isHeading || entry.type != "label" || entry.labelBounds.isEmpty ())
             continue;
-        const float top = entry.labelBounds.getY () - 3.0f;
-        if (p.x >= 0.0f && p.x < (float) getWidth () && p.y >= top && p.y < top + entry.labelBounds.getHeight () + 6.0f)
+        const float top = entry.labelBounds.getY () - owner->px (3.0f);
+        if (p.x >= 0.0f && p.x < (float) getWidth () && p.y >= top
+            && p.y < top + entry.labelBounds.getHeight () + owner->px (6.0f))
             return &entry;
     }
     return nullptr;

@@ -26,12 +26,19 @@ double controlNumber (const juce::var& object, const juce::Identifier& key, doub
 {
     if (! object.isObject () || ! object.hasProperty (key))
         return fallback;
+    // A description's number is a JSON number; text or a boolean there is of the wrong type.
     const auto& value = object[key];
-    if (value.isDouble () || value.isInt () || value.isInt64 () || value.isBool ())
+    if (value.isDouble () || value.isInt () || value.isInt64 ())
         return (double) value;
-    if (value.isString ())
-        return value.toString ().trim ().getDoubleValue ();
     return fallback;
+}
+
+bool controlFlag (const juce::var& object, const juce::Identifier& key, bool fallback)
+{
+    if (! object.isObject ())
+        return fallback;
+    const auto& value = object[key];
+    return value.isBool () ? (bool) value : fallback;
 }
 
 int controlInt (const juce::var& object, const juce::Identifier& key, int fallback, int lo, int hi)

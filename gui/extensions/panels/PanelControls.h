@@ -28,11 +28,14 @@ bool showIfValueMatches (const juce::var& expected, const juce::var& actual);
 /** A whole showIf object against the panel's values; anything but an object holds. */
 bool showIfHolds (const juce::var& condition, const juce::var& values);
 
-/** Reads a number the way the control description does: numbers, booleans and numeric text;
-    anything else is the fallback. */
+/** Reads a number the way the control description does: only a JSON number counts; text, a
+    boolean or anything else is the fallback. Any thread. */
 double controlNumber (const juce::var& object, const juce::Identifier& key, double fallback);
+/** Reads a flag of the description: only a JSON boolean counts; anything else is the fallback.
+    Any thread. */
+bool controlFlag (const juce::var& object, const juce::Identifier& key, bool fallback);
 /** A whole-number setting within lo..hi, fractions cut: the value is bounded before it becomes an
-    int, so a description's "1e400" is hi rather than an out-of-range conversion, and one that
+    int, so a description's 1e400 is hi rather than an out-of-range conversion, and one that
     reads as no number at all is the fallback. */
 int controlInt (const juce::var& object, const juce::Identifier& key, int fallback, int lo, int hi);
 /** A value read as an option index or a press count: numbers, booleans and numeric text, fractions

@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "gui/extensions/panels/PanelColours.h"
 #include "gui/kit/UiFonts.h"
+#include "settings/UiScale.h"
 
 namespace quirkstave
 {
@@ -65,8 +66,9 @@ bool pillLabelsFit (const juce::StringArray& labels, float width)
         return true;
     const float share = width / (float) labels.size ();
     const auto font = appBoldFont (11.0f);
+    const float padding = 12.0f * currentUiScale (); // the font scales itself
     for (const auto& label : labels)
-        if (font.getStringWidthFloat (label) + 12.0f > share)
+        if (font.getStringWidthFloat (label) + padding > share)
             return false;
     return true;
 }

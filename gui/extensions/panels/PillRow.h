@@ -25,7 +25,7 @@ public:
     void paint (juce::Graphics&) override;
 };
 
-/** Every label's bold width + 12 fits its share of the width. Message thread (fonts). */
+/** Every label's bold width + 12 (at 100 %) fits its share of the width. Message thread (fonts). */
 bool pillLabelsFit (const juce::StringArray& labels, float width);
 
 } // namespace quirkstave

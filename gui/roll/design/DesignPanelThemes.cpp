@@ -162,7 +162,8 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (juce::Colour (saved.empty () ? 0xff1e293b : 0xff334155));
     g.drawRoundedRectangle (box, 3.0f, 0.8f);
-    const int match = currentSavedTheme (saved);
+    // The box names the first theme of these colours; the menu's tick follows where they came from.
+    const int match = matchingSavedTheme (saved);
     juce::String text;
     float textX = box.getX () + 6.0f * s;
     if (saved.empty ())

@@ -619,6 +619,50 @@ TEST (DesignPanelWindow, ARealDragOfAGradientStopRecoloursTheFollowingNoteOnRele
     EXPECT_NEAR (innerStop (), 0.45f, 0.01f);
 }
 
+// In a real window: two saved themes of the same colours, "Cobalt" applied from the box's menu by a
+// real click; the box on the screen names "Amber", the first of them.
+TEST (DesignPanelWindow, TheSavedThemesBoxNamesTheFirstThemeOfTheseColours)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    savedThemeList ().clear ();
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Amber").wasOk ());
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Cobalt").wasOk ());
+    std::function<void (int)> answer;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> f)
+    { answer = std::move (f); };
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    auto& panel = roll.designPanel;
+    panel.show ();
+    screen.turn (300);
+    roll.repaint ();
+    screen.turn (300);
+    ASSERT_TRUE (screen.click (roll, panel.areas.savedThemes.getCentre ()));
+    for (int i = 0; i < 20 && answer == nullptr; ++i)
+        screen.turn (100);
+    ASSERT_TRUE (answer != nullptr);
+    answer (2); // "Cobalt"
+    roll.repaint ();
+    screen.turn (400);
+    // The name, right of the five swatches.
+    const auto box = panel.areas.savedThemes.getSmallestIntegerContainer ().withTrimmedLeft (54).withTrimmedRight (14);
+    const auto picture = screen.screenshot ("design-panel-window-saved-box");
+    ASSERT_TRUE (picture.image.isValid ());
+    // Small light text on the dark box: read enlarged, dark on light.
+    const auto words = test::readAreaWords (
+        picture.file, box.withPosition (test::XScreen::screenPixel (roll, box.getPosition ().toFloat ())), 4,
+        [&screen] { screen.turn (10); });
+    EXPECT_TRUE (test::findWord (words, "Amber").has_value ()) << "read: " << test::wordsAsText (words);
+    EXPECT_FALSE (test::hasWordStartingWith (words, "Cobalt")) << "read: " << test::wordsAsText (words);
+    while (! savedThemeList ().empty ())
+        deleteSavedTheme (savedThemeList (), 0);
+}
+
 // Real clicks on the NOTES tab's Point Size and the MORE tab's Flat Background: the roll's pitch
 // points grow and shrink with the slider, and the black-key rows take the white-key rows' colour.
 TEST (DesignPanelWindow, PointSizeAndFlatBackgroundChangeTheRoll)
@@ -943,4 +987,29 @@ TEST_F (DesignPanelFixture, AThemeThatCannotBeSavedIsNoticedBriefly)
     folder.deleteFile ();
     if (aside.isDirectory ())
         aside.moveFileTo (folder);
+}
+
+// Two saved themes of the same colours: the box names the first of the list whichever was applied.
+TEST_F (DesignPanelFixture, TheSavedThemesBoxNamesTheFirstThemeOfTheseColours)
+{
+    savedThemeList ().clear ();
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dusk").wasOk ());
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dawn").wasOk ());
+    std::function<void (int)> answer;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> f)
+    { answer = std::move (f); };
+    Scale scale (200);
+    roll.setBounds (0, 0, 1600, 1400);
+    paint (2.0f);
+    panel.press (panel.areas.savedThemes.getCentre (), juce::ModifierKeys::leftButtonModifier);
+    panel.release ();
+    ASSERT_TRUE (answer != nullptr);
+    answer (2); // apply "Dawn"
+    const auto image = paint (2.0f);
+    const auto text =
+        panelOcr (image.getClippedImage ((panel.areas.savedThemes * 2.0f).toNearestInt ()), "saved-themes-box-first");
+    EXPECT_TRUE (text.contains ("Dusk")) << "read: " << text;
+    EXPECT_FALSE (text.contains ("Dawn")) << "read: " << text;
+    while (! savedThemeList ().empty ())
+        deleteSavedTheme (savedThemeList (), 0);
 }
