@@ -14,7 +14,7 @@ constexpr double pi = 3.14159265358979323846;
 // The passes are built twice, for SSE2 and for AVX2, and the loader picks the form the processor
 // runs. No FMA: both forms give the same bits. Not under a sanitizer: the loader calls the picker
 // before the sanitizer's runtime is up, and the instrumented picker crashes the program at start.
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__) \
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)                 \
     && ! defined(__SANITIZE_ADDRESS__)
 #    define QUIRKSTAVE_FFT_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
