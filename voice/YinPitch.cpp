@@ -619,8 +619,10 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
     const PaddedInput padded{samples, count, h / 2, count + h / 2 + h};
     const std::int64_t frameCount = (count + h / 2) / hop + 1;
 
-    const int minLag = std::max (2, (int) std::floor (sampleRate / config.maxHz) - 1);
-    const int maxLag = std::min ((int) std::ceil (sampleRate / config.minHz) + 1, h / 2 - 2);
+    // Bounded as doubles before the conversion: the period of a band edge near 0 Hz, in samples,
+    // lies past the largest int.
+    const int minLag = (int) std::clamp (std::floor (sampleRate / config.maxHz) - 1.0, 2.0, (double) h);
+    const int maxLag = (int) std::min (std::ceil (sampleRate / config.minHz) + 1.0, (double) (h / 2 - 2));
     // A band whose lags all lie past the window is still a valid request: its frames hold no candidate.
     const int shortMaxLag = std::min (maxLag, s / 2 - 2);
 

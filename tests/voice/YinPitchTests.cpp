@@ -235,3 +235,20 @@ TEST (YinPitch, BandsWhoseShortestLagLiesBeyondAWindowsLongestStayInsideTheirBuf
         ASSERT_FALSE (e.frames.empty ()) << c.window;
     }
 }
+
+TEST (YinPitch, ABandReachingDownAlmostToZeroStillFindsATone)
+{
+    // The period of so low a pitch, in samples, lies past the largest int: the window's longest
+    // lag still bounds the search.
+    const auto x = sine (220.0, 44100.0, 44100);
+    YinConfig config;
+    config.minHz = 1e-7;
+    config.maxHz = 4200.0;
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 44100.0, config, nullptr);
+    ASSERT_FALSE (e.frames.empty ());
+    EXPECT_EQ (e.window, 16384);
+    EXPECT_DOUBLE_EQ (e.lowestHz, 44100.0 / (16384 / 2 - 2));
+    const auto& f = e.frames[e.frames.size () / 2];
+    ASSERT_GE (f.count, 1);
+    EXPECT_NEAR (f.candidates[0].hz, 220.0, 2.0);
+}
