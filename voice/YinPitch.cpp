@@ -272,8 +272,9 @@ public:
 
         // The spectrum's flatness and the difference function's running sum are both sums that
         // each wait on their last step: taken side by side, each in its own order.
-        const int b0 = std::max (1, (int) std::floor (fftSize * 60.0 / sampleRate));
-        const int b1 = std::min ((int) std::floor (fftSize * 8000.0 / sampleRate), fftSize / 2);
+        // Bounded as doubles first: at a very low rate the band's bins lie past the largest int.
+        const int b0 = (int) std::clamp (std::floor (fftSize * 60.0 / sampleRate), 1.0, (double) (fftSize / 2));
+        const int b1 = (int) std::min (std::floor (fftSize * 8000.0 / sampleRate), (double) (fftSize / 2));
         const int bins = std::max (0, b1 - b0);
         // One logarithm per product of up to 16 bins, taken early when the product nears the ends
         // of the double range.
@@ -605,8 +606,10 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         h *= 2;
 
     int hop = 64;
+    // Capped, so that at an absurd rate the doubling cannot overflow: a hop that long already
+    // passes over any input in one step.
     if (const double x = sampleRate * 0.0055; x >= 128.0)
-        while (hop * 2 <= x)
+        while (hop <= x / 2 && hop < (1 << 30))
             hop *= 2;
 
     int s = 512;
@@ -619,8 +622,11 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
     const PaddedInput padded{samples, count, h / 2, count + h / 2 + h};
     const std::int64_t frameCount = (count + h / 2) / hop + 1;
 
-    const int minLag = std::max (2, (int) std::floor (sampleRate / config.maxHz) - 1);
-    const int maxLag = std::min ((int) std::ceil (sampleRate / config.minHz) + 1, h / 2 - 2);
+    // Bounded as doubles before the conversion: the period of a band edge near 0 Hz, in samples,
+    // lies past the largest int.
+    const double shortestLag = std::max (2.0, std::floor (sampleRate / config.maxHz) - 1.0);
+    const int minLag = (int) std::min (shortestLag, (double) h);
+    const int maxLag = (int) std::min (std::ceil (sampleRate / config.minHz) + 1.0, (double) (h / 2 - 2));
     // A band whose lags all lie past the window is still a valid request: its frames hold no candidate.
     const int shortMaxLag = std::min (maxLag, s / 2 - 2);
 
@@ -736,7 +742,7 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
     evidence.firstFrameStart = -(std::int64_t) (h / 2);
     evidence.sampleCount = count;
     evidence.lowestHz = sampleRate / maxLag;
-    evidence.highestHz = sampleRate / minLag;
+    evidence.highestHz = sampleRate / shortestLag;
     evidence.engineTag = yinEngineTag ();
     evidence.frames = std::move (frames);
     return evidence;

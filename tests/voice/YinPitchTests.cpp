@@ -235,3 +235,48 @@ TEST (YinPitch, BandsWhoseShortestLagLiesBeyondAWindowsLongestStayInsideTheirBuf
         ASSERT_FALSE (e.frames.empty ()) << c.window;
     }
 }
+
+TEST (YinPitch, ABandReachingDownAlmostToZeroStillFindsATone)
+{
+    // The period of so low a pitch, in samples, lies past the largest int: the window's longest
+    // lag still bounds the search.
+    const auto x = sine (220.0, 44100.0, 44100);
+    YinConfig config;
+    config.minHz = 1e-7;
+    config.maxHz = 4200.0;
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 44100.0, config, nullptr);
+    ASSERT_FALSE (e.frames.empty ());
+    EXPECT_EQ (e.window, 16384);
+    EXPECT_DOUBLE_EQ (e.lowestHz, 44100.0 / (16384 / 2 - 2));
+    const auto& f = e.frames[e.frames.size () / 2];
+    ASSERT_GE (f.count, 1);
+    EXPECT_NEAR (f.candidates[0].hz, 220.0, 2.0);
+}
+
+TEST (YinPitch, ABandBelowTheWindowsReachReportsItsOwnHighestPitch)
+{
+    // The band's shortest lag lies past the window, yet the evidence still names the band's top.
+    const auto x = sine (220.0, 44100.0, 44100);
+    YinConfig config;
+    config.minHz = 1.0;
+    config.maxHz = 2.0;
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 44100.0, config, nullptr);
+    ASSERT_FALSE (e.frames.empty ());
+    EXPECT_DOUBLE_EQ (e.highestHz, 44100.0 / (22050 - 1));
+}
+
+TEST (YinPitch, AVeryLowSampleRateStaysInsideTheSpectrum)
+{
+    // At a hundredth of a hertz the flatness band's upper bin, in bins, lies past the largest int.
+    const auto x = sine (0.0001, 0.01, 8000);
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 0.01, YinConfig (), nullptr);
+    EXPECT_FALSE (e.frames.empty ());
+}
+
+TEST (YinPitch, AVeryHighSampleRateStillGivesEvidence)
+{
+    // At a terahertz the hop, 5.5 milliseconds in samples, lies past the largest int.
+    const auto x = sine (1e9, 1e12, 8000);
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 1e12, YinConfig (), nullptr);
+    EXPECT_FALSE (e.frames.empty ());
+}
