@@ -14,7 +14,7 @@ struct LibraryItem
     bool starred = false;
     int toolCount = 0;
     juce::Image thumbnail, icon;
-    juce::String page, pageUrl, withdrawnReason;
+    juce::String page, withdrawnReason;
     bool listedRelease = false;
     juce::String updateVersion, downloadUrl, sha256;
     bool online = false;

@@ -190,7 +190,7 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
     }
     out->setProperty ("pending", true);
     closeLater ();
-    extensions.startExtensionReview (reviewIndex, false);
+    calls.startExtensionReview (reviewIndex, false);
     return result;
 }
 

@@ -25,8 +25,8 @@ namespace quirkstave
 
 namespace
 {
-/** The Extensions Library's calls: the roll's menus and tool windows, and the roll's own mark
-    through the extension calls. */
+/** The Extensions Library's calls: the roll's menus and tool windows, and the roll's own mark,
+    review, shortcut capture and index refresh through the extension calls. */
 class LibrarySeams final : public ExtensionLibraryCalls
 {
 public:
@@ -45,6 +45,16 @@ public:
         return toolWindows.extState->shortcuts;
     }
     void markExtensionsChanged () override { calls.markExtensionsChanged (); }
+    void startExtensionReview (int reviewIndex, bool openAfterTurnOn) override
+    {
+        calls.startExtensionReview (reviewIndex, openAfterTurnOn);
+    }
+    void captureToolShortcut (const juce::String& extensionId, const juce::String& entryId,
+                              const juce::String& title) override
+    {
+        calls.captureToolShortcut (extensionId, entryId, title);
+    }
+    void refreshExtensionIndexIfDue (bool force) override { calls.refreshExtensionIndexIfDue (force); }
 
 private:
     RollMenus& menus;

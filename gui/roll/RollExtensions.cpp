@@ -322,7 +322,7 @@ void RollExtensions::showExtensionsQuickMenu (juce::Rectangle<int> buttonArea)
     const auto& reg = *registry ();
     if (reg.loaded.empty () && reg.errors.empty () && reg.review.empty ())
     {
-        openExtensionsLibrary ();
+        calls.openExtensionsLibrary ();
         return;
     }
     juce::PopupMenu menu;
@@ -367,13 +367,13 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
     }
     if (itemId >= firstReviewItem)
     {
-        startExtensionReview (itemId - firstReviewItem, true);
+        calls.startExtensionReview (itemId - firstReviewItem, true);
         return true;
     }
     switch (itemId)
     {
         case libraryItem:
-            openExtensionsLibrary ();
+            calls.openExtensionsLibrary ();
             break;
         case devModeItem:
         {
@@ -420,7 +420,7 @@ void RollExtensions::openExtensionsLibrary ()
     library ().open ();
 }
 
-void RollExtensions::chooseZipToInstall ()
+void RollExtensions::chooseExtensionZip ()
 {
     chooser = std::make_unique<juce::FileChooser> (
         "Install an Extension", checkedChild (userFolder (juce::File::userHomeDirectory), "Downloads"), "*.zip", true);
