@@ -239,3 +239,43 @@ TEST (LibraryPanel, TesseractReadsTheCardsNamesBadgesAndActions)
     for (const char* word : {"Velocity Shaper", "Update to 2.0", "Groove Brush", "missing bracket"})
         EXPECT_TRUE (list.contains (word)) << word << " in: " << list;
 }
+
+TEST (LibraryPanel, EachControlReachesItsCallback)
+{
+    ExtensionsLibraryPanel panel;
+    panel.setSize (860, 600);
+    juce::StringArray calls;
+    panel.onFiltersChanged = [&] { calls.add ("filters:" + panel.query + ":" + juce::String (panel.categoryIndex)); };
+    panel.getSearchBox ().setText ("drum", true);
+    pump (50);
+    calls.clear ();
+    panel.getSearchBox ().setText ({}, true);
+    pump (50);
+    EXPECT_EQ (calls, juce::StringArray ("filters::0")) << "clearing the search reports once, with no text";
+
+    panel.setFilterState (0, 0, {"All", "Drums"}, 1);
+    calls.clear ();
+    panel.getCategoryBox ().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (calls, juce::StringArray ("filters::0")) << "the first category is no selection";
+
+    const char* names[] = {"zip", "folder", "guide", "reload", "online", "close"};
+    panel.onInstallFromZip = [&] { calls.add ("zip"); };
+    panel.onOpenFolder = [&] { calls.add ("folder"); };
+    panel.onDeveloperGuide = [&] { calls.add ("guide"); };
+    panel.onReload = [&] { calls.add ("reload"); };
+    panel.onBrowseOnline = [&] { calls.add ("online"); };
+    panel.onClose = [&] { calls.add ("close"); };
+    const juce::StringArray texts{juce::String (juce::CharPointer_UTF8 ("Install from Zip\xe2\x80\xa6")),
+                                  "Open Folder",
+                                  "Developer Guide",
+                                  "Reload",
+                                  "Browse Online",
+                                  "Close"};
+    for (int i = 0; i < 6; ++i)
+    {
+        calls.clear ();
+        EXPECT_EQ (panel.getButton (i).text, texts[i]);
+        panel.getButton (i).onClick ();
+        EXPECT_EQ (calls, juce::StringArray (names[i])) << texts[i];
+    }
+}
