@@ -103,6 +103,22 @@ TEST (LibraryPanel, TheGridAndListLayoutsFollowTheVisibleWidth)
     EXPECT_EQ (panel.itemsView.getHeight (), 120);
 }
 
+TEST (LibraryPanel, APanel700WideKeepsItsSixButtonsOnOneRowAboveTheBottom)
+{
+    ExtensionsLibraryPanel panel;
+    panel.setSize (700, 520);
+    // At 100 %: the left row (18, H - 44, W - 264) and the right row (W - 246, H - 44, 228); the
+    // viewport H - 154 high.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (panel.getButton (i).getY (), 520 - 44) << panel.getButton (i).text;
+    EXPECT_EQ (panel.getViewport ().getHeight (), 520 - 154);
+    EXPECT_LE (panel.getButton (3).getRight (), 18 + 700 - 264);
+    EXPECT_EQ (panel.getButton (5).getRight (), 700 - 18);
+    EXPECT_EQ (panel.getButton (0).getX (), 18);
+    EXPECT_LT (panel.getButton (0).getWidth (), 140) << "the left row's buttons narrow to fit it";
+    EXPECT_EQ (panel.getButton (4).getWidth (), 132) << "the right row fits as it is";
+}
+
 TEST (LibraryPanel, FilterStateSourceNoticesDropsAndKeys)
 {
     ExtensionsLibraryPanel panel;

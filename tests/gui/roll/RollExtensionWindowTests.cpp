@@ -1,4 +1,6 @@
 #include "extensions/files/ExtensionFiles.h"
+#include "gui/extensions/library/AboutExtensionsPanel.h"
+#include "gui/extensions/library/ExtensionsLibraryPanel.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
 #include "gui/extensions/panels/KnobField.h"
 #include "gui/roll/PianoRollEditor.h"
@@ -121,3 +123,42 @@ TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_EQ (note.nn, 72) << "the shortcut ran the command";
 }
+
+// A library narrower than its six buttons' widths, picked from the Extensions menu in a real
+// window: one row above the bottom that narrows them, and a narrowed button takes its click.
+TEST (RollExtensionsWindow, ANarrowLibraryKeepsItsButtonsOnOneRowAndANarrowedOneTakesItsClick)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    extensionsFolder ().deleteRecursively ();
+    extensionsAppDataFolder ().deleteRecursively ();
+    test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+    test::RollExtensionFixture::trustAll ();
+
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    roll.setBounds (40, 40, 800, 660);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (roll.handleExtensionMenuCommand (30995)); // "Extension Library..."
+    screen.turn (100);
+    auto* panel = dynamic_cast<ExtensionsLibraryPanel*> (roll.extensions.getPage (RollExtensions::Page::library));
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isShowing ());
+    const int w = panel->getWidth (), h = panel->getHeight ();
+    ASSERT_LT (w, 772) << "the case needs a panel too narrow for the buttons' own widths";
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (panel->getButton (i).getBounds (), panel->getButton (i).getBounds ().withY (h - 44))
+            << panel->getButton (i).text;
+    EXPECT_EQ (panel->getViewport ().getHeight (), h - 154);
+    EXPECT_LE (panel->getButton (3).getRight (), w - 246);
+    auto& guide = panel->getButton (2);
+    ASSERT_LT (guide.getWidth (), 128);
+    ASSERT_TRUE (screen.click (guide, guide.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::about) != nullptr; }))
+        << "Developer Guide took its click";
+    roll.closeExtensionUi ();
+}
+
