@@ -1,6 +1,8 @@
 #include "extensions/files/ExtensionFiles.h"
+#include "extensions/runtime/ExtensionRegistry.h"
 #include "gui/extensions/library/AboutExtensionsPanel.h"
 #include "gui/extensions/library/ExtensionsLibraryPanel.h"
+#include "gui/extensions/library/ReviewExtensionPanel.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
 #include "gui/extensions/panels/KnobField.h"
 #include "gui/roll/PianoRollEditor.h"
@@ -162,3 +164,51 @@ TEST (RollExtensionsWindow, ANarrowLibraryKeepsItsButtonsOnOneRowAndANarrowedOne
     roll.closeExtensionUi ();
 }
 
+// A review picked from the Extensions menu in a real window: a files line too long for one line
+// wraps and moves the warning down, and Turn On, below it, still takes its click.
+TEST (RollExtensionsWindow, AReviewsWrappedFilesLinePushesTheWarningDownAndTurnOnStillTakesItsClick)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    extensionsFolder ().deleteRecursively ();
+    extensionsAppDataFolder ().deleteRecursively ();
+    test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+    const auto folder = extensionsFolder ().getChildFile ("vel");
+    for (int i = 0; i < 6; ++i)
+        folder.getChildFile ("velocity-shape-helpers-number-" + juce::String (i) + ".json").replaceWithText ("{}");
+
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    roll.setBounds (40, 40, 1000, 760);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    roll.reloadExtensions (true);
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
+    ASSERT_TRUE (roll.handleExtensionMenuCommand (31000)); // the review of the first waiting folder
+    screen.turn (200);
+    auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
+    ASSERT_NE (review, nullptr);
+    ASSERT_TRUE (review->isShowing ());
+    ASSERT_GT (review->getInfo ().files.size (), 6);
+
+    // The same page with one short file: its files line takes one line.
+    auto oneFile = review->getInfo ();
+    oneFile.files = juce::StringArray ("main.js");
+    ReviewExtensionPanel plain (oneFile);
+    plain.setSize (review->getWidth (), review->getHeight ());
+    juce::Image picture (juce::Image::ARGB, plain.getWidth (), plain.getHeight (), true);
+    {
+        juce::Graphics g (picture);
+        plain.paintEntireComponent (g, false);
+    }
+    EXPECT_GT (review->getWarningBounds ().getY (), plain.getWarningBounds ().getY () + 10.0f)
+        << "the wrapped files line moved the warning down";
+    auto& turnOn = review->getTurnOnButton ();
+    EXPECT_LT (review->getWarningBounds ().getBottom (), (float) turnOn.getY ());
+    ASSERT_TRUE (screen.click (turnOn, turnOn.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.extensions.registry ()->findLoaded ("vel") != nullptr; }))
+        << "Turn On took its click";
+    roll.closeExtensionUi ();
+}
