@@ -8,6 +8,7 @@
 #include "model/AutomationPointMaker.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollExtensionFixture.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
 
@@ -636,4 +637,37 @@ qvz.command({id: 'add', title: 'Add one', run: function () {
     EXPECT_EQ (note.nn, 62);
     EXPECT_EQ (note.och, 3) << "the roll's channel for new notes";
     EXPECT_TRUE (note.desDef) << "the roll's current look, not the script's red";
+}
+
+TEST_F (RollExtensionsTest, DeveloperModeAndAReloadWithAFailedFolderSayWhatHappened)
+{
+    RollExtensionFixture::writeExtension ("good", "qvz.command({id: 'c', run: function () { return {}; }});");
+    RollExtensionFixture::trustAll ();
+    const auto broken = extensionsFolder ().getChildFile ("broken");
+    broken.createDirectory ();
+    broken.getChildFile ("manifest.json").replaceWithText ("{ not json");
+    extensionLogPath ().deleteFile ();
+    roll.handleExtensionMenuCommand (30999);
+    ASSERT_EQ (roll.extensions.registry ()->errors.size (), 1u);
+    EXPECT_EQ (roll.notices.toastText (), "Extensions reloaded: 1 loaded, 1 with errors");
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("broken did not load: "));
+
+    roll.handleExtensionMenuCommand (30994);
+    EXPECT_TRUE ((bool) loadLibraryState ()["devMode"]);
+    EXPECT_EQ (roll.notices.toastText (),
+               "Developer Mode on: saving your extension's files reloads it, still turned on");
+    roll.handleExtensionMenuCommand (30994);
+    EXPECT_FALSE ((bool) loadLibraryState ()["devMode"]);
+    EXPECT_EQ (roll.notices.toastText (), "Developer Mode off: changed extension files are reviewed again");
+}
+
+TEST_F (RollExtensionsTest, TheLogItemStartsAMissingLogAndHandsItToTheOpener)
+{
+    test::FakeDesktopOpener opener;
+    extensionLogPath ().deleteFile ();
+    roll.handleExtensionMenuCommand (30996);
+    EXPECT_EQ (opener.waitForArguments (), extensionLogPath ().getFullPathName () + "\n");
+    const auto log = extensionLogPath ().loadFileAsString ();
+    EXPECT_TRUE (log.contains ("(the log starts here)")) << log;
+    EXPECT_EQ (juce::StringArray::fromLines (log.trimEnd ()).size (), 1) << log;
 }
