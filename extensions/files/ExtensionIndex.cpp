@@ -7,6 +7,13 @@
 namespace quirkstave
 {
 
+bool LibraryItem::hasUpdate () const
+{
+    if (online)
+        return indexStatus == "update";
+    return localState.isEmpty () && withdrawnReason.isEmpty () && updateVersion.isNotEmpty ();
+}
+
 juce::String extensionServiceBase ()
 {
     return "https://quirkstave.example";

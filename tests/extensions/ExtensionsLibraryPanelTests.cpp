@@ -61,7 +61,7 @@ TEST (LibraryItems, StatusWordsFollowTheirOrder)
         item.toolCount = c.tools;
         EXPECT_EQ (statusBadgeText (item), c.badge) << c.indexStatus << c.localState;
         EXPECT_EQ (statusActionText (item), c.action) << c.indexStatus << c.localState;
-        EXPECT_EQ (libraryItemHasUpdate (item), c.hasUpdate) << c.indexStatus << c.localState;
+        EXPECT_EQ (item.hasUpdate (), c.hasUpdate) << c.indexStatus << c.localState;
     }
     EXPECT_EQ (libraryInitials ("velocity-shape"), "VS");
     EXPECT_EQ (libraryInitials (" -_ "), "?");
