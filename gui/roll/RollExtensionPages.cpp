@@ -42,7 +42,7 @@ public:
     bool extensionStateReady () const noexcept override { return toolWindows.extState != nullptr; }
     const std::map<juce::String, juce::String>& extensionShortcuts () const override
     {
-        return toolWindows.extState->shortcuts;
+        return toolWindows.extState->toolShortcuts;
     }
     void markExtensionsChanged () override { calls.markExtensionsChanged (); }
     void startExtensionReview (int reviewIndex, bool openAfterTurnOn) override
@@ -180,9 +180,9 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* reg = registry ();
-    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->review.size ())
+    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->pendingReview.size ())
         return;
-    const auto info = reg->review[(size_t) reviewIndex];
+    const auto info = reg->pendingReview[(size_t) reviewIndex];
     auto page = std::make_unique<ReviewExtensionPanel> (info);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     page->onShowFiles = [info] { openWithDesktop (info.folder); };
@@ -266,7 +266,7 @@ void RollExtensions::captureToolShortcut (const juce::String& extensionId, const
     reloadExtensions (false);
     const auto bindingKey = extensionId + "/" + entryId;
     juce::String current;
-    const auto& shortcuts = parts.toolWindows.extState->shortcuts;
+    const auto& shortcuts = parts.toolWindows.extState->toolShortcuts;
     if (auto it = shortcuts.find (bindingKey); it != shortcuts.end ())
         current = juce::KeyPress::createFromDescription (it->second).getTextDescription ();
     auto page = std::make_unique<ShortcutCapture> (title, current);
@@ -304,7 +304,7 @@ void RollExtensions::setToolShortcut (const juce::String& bindingKey, const juce
     else
         object->removeProperty (bindingKey);
     saveLibraryState (library);
-    loadToolShortcuts (parts.toolWindows.extState->shortcuts);
+    loadToolShortcuts (parts.toolWindows.extState->toolShortcuts);
     ctx.edits.showToast (description.isNotEmpty ()
                              ? "Shortcut set: "
                                    + juce::KeyPress::createFromDescription (description).getTextDescription ()

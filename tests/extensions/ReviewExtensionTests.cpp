@@ -40,7 +40,7 @@ TEST (ReviewExtension, LongPathsWrapInsideThePageAndPushTheSectionsDown)
     info.folder = juce::File ("/home/someone/" + deep + "velocity").getFullPathName ();
     info.description = juce::String::repeatedString ("Shapes velocities along a curve. ", 10); // over 300
     info.permissions = {"clipboard", "notes", "clipboard"};
-    info.changedSinceTrusted = true;
+    info.changed = true;
     auto plain = info;
     plain.files = infoWith (8, 40000).files;
     plain.folder = "/home/someone/velocity";

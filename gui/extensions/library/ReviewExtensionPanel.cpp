@@ -107,10 +107,10 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
                       12, getWidth () - 36, 22, juce::Justification::centredLeft, 1, 0.8f);
     g.setColour (juce::Colour (0xffd4a72c));
     g.setFont (appFont (10.5f));
-    g.drawText (juce::String (juce::CharPointer_UTF8 (info.changedSinceTrusted
-                                                          ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
-                                                          : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
-                18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
+    g.drawText (
+        juce::String (juce::CharPointer_UTF8 (info.changed ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
+                                                           : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
+        18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
 
     float y = 60.0f;
     auto paragraph = [&] (const juce::String& text, const juce::Font& font, juce::Colour colour)

@@ -48,7 +48,7 @@ TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
     roll.reloadExtensions (false);
     ASSERT_NE (roll.extensions.registry (), nullptr);
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
-    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
+    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
     juce::PopupMenu menu;
     roll.extensions.buildExtensionsMenu (menu, false);
     juce::StringArray items;
@@ -213,11 +213,11 @@ TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
 {
     roll.quickBarCollapsed = true;
     paintOnce ();
-    EXPECT_FALSE (roll.chrome.extensionsChecked);
+    EXPECT_FALSE (roll.chrome.extensionsNoticed);
     EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ());
     roll.quickBarCollapsed = false;
     paintOnce ();
-    EXPECT_TRUE (roll.chrome.extensionsChecked);
+    EXPECT_TRUE (roll.chrome.extensionsNoticed);
     EXPECT_TRUE (roll.chrome.extensionsButtonShown);
     EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "nine buttons at the first paint";
     EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[8].isEmpty ());
@@ -308,6 +308,7 @@ TEST_F (RollExtensionsTest, AThousandNoteMenuEntriesStayBelowTheMenusOwnIds)
         }
     EXPECT_EQ (count, 994);
     EXPECT_EQ (highest, 30993);
+    EXPECT_EQ (roll.toolWindows.extState->menuEntries.size (), 994u);
     EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("994 extension entries; 6 more are left out"));
     EXPECT_TRUE (roll.extensions.handleExtensionMenuCommand (30993)) << "the last listed entry runs";
 
@@ -450,7 +451,7 @@ TEST_F (RollExtensionsTest, AChangedExtensionFolderReloadsSaysWhatHappenedAndReo
         }
         EXPECT_EQ (roll.notices.toastText (), c.toast);
         EXPECT_EQ ((int) roll.extensions.registry ()->loaded.size (), c.loaded);
-        EXPECT_EQ ((int) roll.extensions.registry ()->review.size (), c.review);
+        EXPECT_EQ ((int) roll.extensions.registry ()->pendingReview.size (), c.review);
         EXPECT_EQ (statusOfOpenPanel (roll), c.reopenedStatus);
     }
 }
@@ -648,7 +649,8 @@ TEST_F (RollExtensionsTest, DeveloperModeAndAReloadWithAFailedFolderSayWhatHappe
     broken.getChildFile ("manifest.json").replaceWithText ("{ not json");
     extensionLogPath ().deleteFile ();
     roll.handleExtensionMenuCommand (30999);
-    ASSERT_EQ (roll.extensions.registry ()->errors.size (), 1u);
+    EXPECT_TRUE (roll.toolWindows.extState->loaded);
+    ASSERT_EQ (roll.extensions.registry ()->loadErrors.size (), 1u);
     EXPECT_EQ (roll.notices.toastText (), "Extensions reloaded: 1 loaded, 1 with errors");
     EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("broken did not load: "));
 
