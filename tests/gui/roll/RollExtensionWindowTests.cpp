@@ -126,6 +126,23 @@ TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
     EXPECT_EQ (note.nn, 72) << "the shortcut ran the command";
 }
 
+namespace
+{
+// A roll whose menus show nothing, over an Extensions folder that holds only the velocity tool.
+struct VelocityToolRoll
+{
+    VelocityToolRoll ()
+    {
+        extensionsFolder ().deleteRecursively ();
+        extensionsAppDataFolder ().deleteRecursively ();
+        test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+        roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    }
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+};
+} // namespace
+
 // A library narrower than its six buttons' widths, picked from the Extensions menu in a real
 // window: one row above the bottom that narrows them, and a narrowed button takes its click.
 TEST (RollExtensionsWindow, ANarrowLibraryKeepsItsButtonsOnOneRowAndANarrowedOneTakesItsClick)
@@ -134,14 +151,9 @@ TEST (RollExtensionsWindow, ANarrowLibraryKeepsItsButtonsOnOneRowAndANarrowedOne
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    extensionsFolder ().deleteRecursively ();
-    extensionsAppDataFolder ().deleteRecursively ();
-    test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+    VelocityToolRoll rig;
     test::RollExtensionFixture::trustAll ();
-
-    NoteSequence sequence;
-    PianoRollEditor roll (sequence);
-    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    auto& roll = rig.roll;
     roll.setBounds (40, 40, 800, 660);
     const auto shown = screen.show (roll, roll.getBounds ());
     ASSERT_TRUE (roll.handleExtensionMenuCommand (30995)); // "Extension Library..."
@@ -172,16 +184,11 @@ TEST (RollExtensionsWindow, AReviewsWrappedFilesLinePushesTheWarningDownAndTurnO
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    extensionsFolder ().deleteRecursively ();
-    extensionsAppDataFolder ().deleteRecursively ();
-    test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+    VelocityToolRoll rig;
     const auto folder = extensionsFolder ().getChildFile ("vel");
     for (int i = 0; i < 6; ++i)
         folder.getChildFile ("velocity-shape-helpers-number-" + juce::String (i) + ".json").replaceWithText ("{}");
-
-    NoteSequence sequence;
-    PianoRollEditor roll (sequence);
-    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    auto& roll = rig.roll;
     roll.setBounds (40, 40, 1000, 760);
     const auto shown = screen.show (roll, roll.getBounds ());
     roll.reloadExtensions (true);
@@ -191,10 +198,11 @@ TEST (RollExtensionsWindow, AReviewsWrappedFilesLinePushesTheWarningDownAndTurnO
     auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (review, nullptr);
     ASSERT_TRUE (review->isShowing ());
-    ASSERT_GT (review->getInfo ().files.size (), 6);
+    const auto reviewed = roll.extensions.registry ()->pendingReview[0];
+    ASSERT_GT (reviewed.files.size (), 6);
 
     // The same page with one short file: its files line takes one line.
-    auto oneFile = review->getInfo ();
+    auto oneFile = reviewed;
     oneFile.files = juce::StringArray ("main.js");
     ReviewExtensionPanel plain (oneFile);
     plain.setSize (review->getWidth (), review->getHeight ());
