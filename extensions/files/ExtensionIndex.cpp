@@ -7,6 +7,13 @@
 namespace quirkstave
 {
 
+bool LibraryItem::hasUpdate () const
+{
+    if (online)
+        return indexStatus == "update";
+    return localState.isEmpty () && withdrawnReason.isEmpty () && updateVersion.isNotEmpty ();
+}
+
 juce::String extensionServiceBase ()
 {
     return "https://quirkstave.example";
@@ -108,7 +115,6 @@ void parseIndexEntry (const juce::var& document, const juce::String& extensionId
     const auto& entry = *found;
     const auto page = entry["page"].isString () ? entry["page"].toString ().trim () : juce::String ();
     item.page = isAllowedDownloadUrl (page) ? page : extensionServiceBase () + extensionPagesPath + extensionId;
-    item.pageUrl = item.page;
     item.withdrawnReason =
         entry["withdrawn"].isString () ? entry["withdrawn"].toString ().trim ().substring (0, 200) : juce::String ();
     const auto installed = fingerprint.toLowerCase ();

@@ -14,12 +14,16 @@ struct LibraryItem
     bool starred = false;
     int toolCount = 0;
     juce::Image thumbnail, icon;
-    juce::String page, pageUrl, withdrawnReason;
+    juce::String page, withdrawnReason;
     bool listedRelease = false;
     juce::String updateVersion, downloadUrl, sha256;
     bool online = false;
     juce::String indexStatus;
     juce::String thumbnailUrl, iconUrl; // online cards' pictures on the web
+
+    /** The card offers an update: an online card's index says "update"; an installed card is
+        on, not withdrawn and has a newer release to take. Any thread. */
+    bool hasUpdate () const;
 };
 
 /** The path of an extension's page below the web service. */

@@ -208,8 +208,8 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     loaded.clear ();
-    errors.clear ();
-    review.clear ();
+    loadErrors.clear ();
+    pendingReview.clear ();
     const auto root = extensionsFolder ();
     if (! root.isDirectory ())
         return;
@@ -223,25 +223,25 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         const auto folderName = folder.getFileName ();
         if (const auto limits = checkExtensionFolderLimits (folder); limits.isNotEmpty ())
         {
-            errors.push_back ({folderName, limits});
+            loadErrors.push_back ({folderName, limits});
             continue;
         }
         const auto manifest = readManifest (folder);
         const auto id = isJsonObject (manifest) ? trimmedText (manifest, "id") : juce::String ();
         if (id.isEmpty ())
         {
-            errors.push_back ({folderName, "manifest.json is missing an id, or is not valid JSON"});
+            loadErrors.push_back ({folderName, "manifest.json is missing an id, or is not valid JSON"});
             continue;
         }
         if (! isValidExtensionId (id))
         {
-            errors.push_back (
+            loadErrors.push_back (
                 {folderName, "manifest.json: the id must be lowercase letters, digits, - or _ (e.g. \"my-tool\")"});
             continue;
         }
         if (usedIds.contains (id))
         {
-            errors.push_back ({folderName, "another extension folder already has the id \"" + id + "\""});
+            loadErrors.push_back ({folderName, "another extension folder already has the id \"" + id + "\""});
             continue;
         }
         usedIds.add (id);
@@ -260,8 +260,8 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         const auto trusted = trust.getProperty (juce::Identifier (id), {}).toString ();
         if (trusted != info.fingerprint)
         {
-            info.changedSinceTrusted = trusted.isNotEmpty ();
-            review.push_back (info);
+            info.changed = trusted.isNotEmpty ();
+            pendingReview.push_back (info);
             continue;
         }
         auto extension = std::make_unique<Extension> ();
@@ -275,10 +275,10 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         if (loadExtension (*extension, folder, callbacks, error))
             loaded.push_back (std::move (extension));
         else
-            errors.push_back ({folderName, error});
+            loadErrors.push_back ({folderName, error});
     }
     sortByName (loaded);
-    std::stable_sort (review.begin (), review.end (),
+    std::stable_sort (pendingReview.begin (), pendingReview.end (),
                       [] (const auto& a, const auto& b) { return a.name.compareIgnoreCase (b.name) < 0; });
 }
 
@@ -287,10 +287,10 @@ bool ExtensionRegistry::trustCurrent (const ExtensionInfo& info)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (computeExtensionFingerprint (juce::File (info.folder)) != info.fingerprint)
         return false;
-    const auto found = std::find_if (review.begin (), review.end (),
+    const auto found = std::find_if (pendingReview.begin (), pendingReview.end (),
                                      [&] (const ExtensionInfo& r)
                                      { return r.id == info.id && r.folder.equalsIgnoreCase (info.folder); });
-    if (found == review.end ())
+    if (found == pendingReview.end ())
         return false;
     loadTrust ();
     trust.getDynamicObject ()->setProperty (juce::Identifier (info.id), info.fingerprint);

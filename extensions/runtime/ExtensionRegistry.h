@@ -15,7 +15,7 @@ namespace quirkstave
 struct ExtensionInfo
 {
     juce::String folder, id, name, version, description, fingerprint;
-    bool changedSinceTrusted = false;
+    bool changed = false; // its files differ from the ones the user turned on
     juce::StringArray permissions, files;
     juce::uint64 totalBytes = 0;
 };
@@ -48,8 +48,8 @@ class ExtensionRegistry
 {
 public:
     std::vector<std::unique_ptr<Extension>> loaded;
-    std::vector<ExtensionLoadError> errors;
-    std::vector<ExtensionInfo> review;
+    std::vector<ExtensionLoadError> loadErrors;
+    std::vector<ExtensionInfo> pendingReview;
     juce::var trust;
 
     void loadTrust ();

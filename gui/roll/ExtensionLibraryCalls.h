@@ -9,8 +9,9 @@ namespace quirkstave
 {
 
 /** What the Extensions Library asks of the roll beyond its narrow context and the extension
-    controller that owns it: the roll's menus, the extension state of its tool windows and the
-    Extensions button's mark. Each forwards to the roll. Message thread. */
+    controller that owns it: the roll's menus, the extension state of its tool windows, the
+    Extensions button's mark, a review, a shortcut's capture and the online index's refresh.
+    Each forwards to the roll. Message thread. */
 class ExtensionLibraryCalls
 {
 public:
@@ -25,6 +26,10 @@ public:
     virtual const std::map<juce::String, juce::String>& extensionShortcuts () const = 0;
     /** The Extensions button shows, marked as checked, and the roll repaints. */
     virtual void markExtensionsChanged () = 0;
+    virtual void startExtensionReview (int reviewIndex, bool openAfterTurnOn) = 0;
+    virtual void captureToolShortcut (const juce::String& extensionId, const juce::String& entryId,
+                                      const juce::String& title) = 0;
+    virtual void refreshExtensionIndexIfDue (bool force) = 0;
 };
 
 } // namespace quirkstave

@@ -665,7 +665,7 @@ void PianoRollEditor::showNotice (const juce::String& title, const juce::String&
 void PianoRollEditor::markExtensionsChanged ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    chrome.extensionsChecked = true;
+    chrome.extensionsNoticed = true;
     if (chrome.extensionsButtonShown)
         return;
     chrome.extensionsButtonShown = true;

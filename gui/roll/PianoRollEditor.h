@@ -274,6 +274,14 @@ public:
     bool handleExtensionMenuCommand (int itemId);
     void addExtensionsSubmenu (juce::PopupMenu& menu);
     void runExtensionEntry (int extension, int entry);
+    /** The Extensions Library over the roll. Message thread. */
+    void openExtensionsLibrary ();
+    /** The review of a folder waiting to run; Turn On opens it when asked. Message thread. */
+    void startExtensionReview (int reviewIndex, bool openAfterTurnOn);
+    /** The key capture for an entry's shortcut. Message thread. */
+    void captureToolShortcut (const juce::String& extensionId, const juce::String& entryId, const juce::String& title);
+    /** Fetches the online index when it is due (every 15 minutes, or forced). Message thread. */
+    void refreshExtensionIndexIfDue (bool force);
     /** The context a script call gets. Message thread. */
     juce::var buildScriptContext () const;
     /** A command's or an applied tool's result, as one undo step for the notes. Message thread. */

@@ -4,6 +4,7 @@
 #include "gui/paint/RollQueries.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollChordBuild.h"
+#include "gui/roll/RollExtensionLibrary.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/roll/RollTick.h"
@@ -479,6 +480,31 @@ void PianoRollEditor::runExtensionEntry (int extension, int entry)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     extensions.runExtensionEntry (extension, entry);
+}
+
+void PianoRollEditor::openExtensionsLibrary ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.openExtensionsLibrary ();
+}
+
+void PianoRollEditor::startExtensionReview (int reviewIndex, bool openAfterTurnOn)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.startExtensionReview (reviewIndex, openAfterTurnOn);
+}
+
+void PianoRollEditor::captureToolShortcut (const juce::String& extensionId, const juce::String& entryId,
+                                           const juce::String& title)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.captureToolShortcut (extensionId, entryId, title);
+}
+
+void PianoRollEditor::refreshExtensionIndexIfDue (bool force)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.library ().refreshExtensionIndexIfDue (force);
 }
 
 juce::var PianoRollEditor::buildScriptContext () const

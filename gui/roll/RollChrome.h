@@ -15,7 +15,7 @@ struct RollChrome
     juce::Rectangle<float> navPopupBounds{100.0f, 100.0f, 360.0f, 240.0f};
     int navBarHoverButton = 0;
     /** The quick action bar's Extensions button, once the extensions were looked at. */
-    bool extensionsChecked = false, extensionsButtonShown = false;
+    bool extensionsNoticed = false, extensionsButtonShown = false;
     /** The runner figure on the focused note's curve, flipped by its key. */
     bool runnerEnabled = false;
 };

@@ -153,7 +153,7 @@ void RollExtensionLibrary::open ()
             {
                 s->saveViewSettings ();
                 if (s->panel != nullptr && s->panel->source == 1)
-                    s->refreshExtensionIndexIfDue (s->onlineIndex.isVoid ());
+                    s->calls.refreshExtensionIndexIfDue (s->onlineIndex.isVoid ());
                 s->buildLibraryItems ();
             }
         };
@@ -197,12 +197,12 @@ void RollExtensionLibrary::open ()
             owner.reloadExtensions (true);
             calls.markExtensionsChanged ();
             buildLibraryItems ();
-            refreshExtensionIndexIfDue (true);
+            calls.refreshExtensionIndexIfDue (true);
         };
         panel->onInstallFromZip = [this, safe]
         {
             if (safe != nullptr)
-                owner.chooseZipToInstall ();
+                owner.chooseExtensionZip ();
         };
         panel->onZipDropped = [this, safe] (const juce::File& zip)
         {
@@ -234,11 +234,11 @@ void RollExtensionLibrary::open ()
     }
     extensions.reloadExtensions (false);
     if (const auto* reg = extensions.registry ();
-        reg != nullptr && reg->loaded.empty () && reg->review.empty () && reg->errors.empty ())
+        reg != nullptr && reg->loaded.empty () && reg->pendingReview.empty () && reg->loadErrors.empty ())
         panel->setSource (1);
     panel->toFront (true);
     buildLibraryItems ();
-    refreshExtensionIndexIfDue (panel->source == 1 && onlineIndex.isVoid ());
+    calls.refreshExtensionIndexIfDue (panel->source == 1 && onlineIndex.isVoid ());
 }
 
 void RollExtensionLibrary::buildLibraryItems ()
@@ -257,7 +257,7 @@ void RollExtensionLibrary::buildLibraryItems ()
         std::set<juce::String> pending;
         for (const auto& e : reg->loaded)
             installed.emplace (e->id, e->version);
-        for (const auto& r : reg->review)
+        for (const auto& r : reg->pendingReview)
             pending.insert (r.id);
         if (const auto* entries = onlineIndex["extensions"].getArray ())
             for (const auto& entry : *entries)
@@ -279,8 +279,7 @@ void RollExtensionLibrary::buildLibraryItems ()
                 item.category = cut (entry["category"], 30);
                 item.description = cut (entry["description"], 300);
                 const auto page = entry["page"].toString ().trim ();
-                item.pageUrl =
-                    isAllowedDownloadUrl (page) ? page : extensionServiceBase () + extensionPagesPath + item.id;
+                item.page = isAllowedDownloadUrl (page) ? page : extensionServiceBase () + extensionPagesPath + item.id;
                 const auto latest = entry["latest"];
                 item.version = cut (latest["version"], 20);
                 item.downloadUrl = httpsOnly (latest["download"]);
@@ -331,20 +330,20 @@ void RollExtensionLibrary::buildLibraryItems ()
             parseIndexEntry (onlineIndex, item.id, e->fingerprint, e->version, item);
             all.push_back (item);
         }
-        for (const auto& r : reg->review)
+        for (const auto& r : reg->pendingReview)
         {
             LibraryItem item;
             item.id = r.id;
             item.name = r.name;
             item.version = r.version;
             item.description = r.description;
-            item.localState = r.changedSinceTrusted ? "changed" : "review";
+            item.localState = r.changed ? "changed" : "review";
             readManifestListing (juce::File (r.folder), item);
             parseIndexEntry (onlineIndex, item.id, r.fingerprint, r.version, item);
             item.updateVersion.clear ();
             all.push_back (item);
         }
-        for (const auto& error : reg->errors)
+        for (const auto& error : reg->loadErrors)
         {
             LibraryItem item;
             item.id = item.name = error.folderName;
@@ -390,7 +389,7 @@ void RollExtensionLibrary::buildLibraryItems ()
             int mine = 0;
             for (const auto& item : all)
                 mine += item.indexStatus == "installed" || item.indexStatus == "update" || item.indexStatus == "review";
-            if (mine > 0 || ! reg->loaded.empty () || ! reg->review.empty ())
+            if (mine > 0 || ! reg->loaded.empty () || ! reg->pendingReview.empty ())
                 summary = juce::String ((int) all.size ()) + " in Corvantis's list" + sep + juce::String (mine)
                           + " installed";
             else
@@ -474,21 +473,20 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
                     return;
                 auto& self = *this;
                 if (id == 2)
-                    self.openPage (item.pageUrl);
+                    self.openPage (item.page);
                 else if (id == 1)
-                    self.downloadExtension (item.id, item.name, item.version, item.downloadUrl, item.sha256,
-                                            item.pageUrl);
+                    self.downloadExtension (item.id, item.name, item.version, item.downloadUrl, item.sha256, item.page);
             },
             screenArea);
         return;
     }
     if (item.localState == "review" || item.localState == "changed")
     {
-        for (size_t i = 0; i < reg->review.size (); ++i)
-            if (reg->review[i].id == item.id)
+        for (size_t i = 0; i < reg->pendingReview.size (); ++i)
+            if (reg->pendingReview[i].id == item.id)
             {
                 closeLater ();
-                owner.startExtensionReview ((int) i, true);
+                calls.startExtensionReview ((int) i, true);
                 return;
             }
         return;
@@ -523,7 +521,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
         menu.addItem ((int) k + 1, extension.entries[k].title + (extension.entries[k].isTool ? "..." : ""));
     menu.addSeparator ();
     menu.addItem (900, item.starred ? "Unstar" : "Star");
-    if (item.pageUrl.isNotEmpty ())
+    if (item.page.isNotEmpty ())
         menu.addItem (904, "View Page");
     juce::PopupMenu shortcuts;
     const auto& bound = calls.extensionShortcuts ();
@@ -537,7 +535,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
     menu.addSubMenu ("Shortcuts", shortcuts);
     menu.addItem (901, "Show Files");
     menu.addItem (902, "Turn Off");
-    const auto id = item.id, pageUrl = item.pageUrl;
+    const auto id = item.id, pageUrl = item.page;
     calls.showMenu (
         menu,
         [this, safe, id, index, pageUrl] (int picked)
@@ -571,7 +569,7 @@ void RollExtensionLibrary::handleLoadedMenuPick (const juce::String& extensionId
         if (k < extension.entries.size ())
         {
             closeLater ();
-            owner.captureToolShortcut (extension.id, extension.entries[k].id, extension.entries[k].title);
+            calls.captureToolShortcut (extension.id, extension.entries[k].id, extension.entries[k].title);
         }
         return;
     }

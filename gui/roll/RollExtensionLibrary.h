@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -94,6 +95,14 @@ private:
                        const juce::String& installedVersion);
     void dismissReplaceDialog ();
     void saveViewSettings ();
+    /** The index fetch's body: the fetched text (empty on any failure) goes to onIndexFetched on
+        the message thread unless stopping. Background thread. */
+    void indexFetchJob (juce::Component::SafePointer<juce::Component> safe, const juce::String& address,
+                        const std::atomic<bool>& stopping);
+    /** The download's body: fetch and verify the release, then onDownloadFinished on the message
+        thread unless stopping. Background thread. */
+    void downloadJob (juce::Component::SafePointer<juce::Component> safe, const LibraryItem& card,
+                      const std::atomic<bool>& stopping);
 };
 
 /** Completes a card from the folder's manifest.json: name when empty, author, category,

@@ -50,22 +50,25 @@ void RollExtensionLibrary::refreshExtensionIndexIfDue (bool force)
     saveLibraryState (state);
     indexRefreshRunning = true;
     juce::Component::SafePointer<juce::Component> safe (&roll.surface);
-    const bool started = jobs.startBackgroundJob (
-        [this, safe, address] (const std::atomic<bool>& stopping)
-        {
-            const auto fetched = fetchExtensionAddress (address, indexLimit, 6000, 15000, stopping);
-            if (stopping.load ())
-                return;
-            const auto text = fetched.ok ? fetched.bytes.toString () : juce::String ();
-            juce::MessageManager::callAsync (
-                [this, safe, text]
-                {
-                    if (safe != nullptr && calls.extensionStateReady ())
-                        onIndexFetched (text);
-                });
-        });
+    const bool started = jobs.startBackgroundJob ([this, safe, address] (const std::atomic<bool>& stopping)
+                                                  { indexFetchJob (safe, address, stopping); });
     if (! started)
         indexRefreshRunning = false;
+}
+
+void RollExtensionLibrary::indexFetchJob (juce::Component::SafePointer<juce::Component> safe,
+                                          const juce::String& address, const std::atomic<bool>& stopping)
+{
+    const auto fetched = fetchExtensionAddress (address, indexLimit, 6000, 15000, stopping);
+    if (stopping.load ())
+        return;
+    const auto text = fetched.ok ? fetched.bytes.toString () : juce::String ();
+    juce::MessageManager::callAsync (
+        [this, safe, text]
+        {
+            if (safe != nullptr && calls.extensionStateReady ())
+                onIndexFetched (text);
+        });
 }
 
 void RollExtensionLibrary::onIndexFetched (const juce::String& text)
@@ -103,46 +106,49 @@ void RollExtensionLibrary::downloadExtension (const juce::String& id, const juce
     card.updateVersion = version;
     card.downloadUrl = downloadUrl;
     card.sha256 = sha256;
-    card.pageUrl = pageUrl.isNotEmpty () ? pageUrl : extensionServiceBase () + extensionPagesPath + id;
+    card.page = pageUrl.isNotEmpty () ? pageUrl : extensionServiceBase () + extensionPagesPath + id;
     if (downloadUrl.isEmpty () || sha256.isEmpty () || ! isAllowedExtensionAddress (downloadUrl))
     {
         roll.edits.showNotice ("Can't install " + name + " here", "Opening its page so you can download it.", 5.0f);
-        openPage (card.pageUrl);
+        openPage (card.page);
         return;
     }
     downloadingIds.add (id);
     roll.edits.showToast ("Downloading " + name + " " + version + "...", 3000);
     juce::Component::SafePointer<juce::Component> safe (&roll.surface);
-    const bool started = jobs.startBackgroundJob (
-        [this, safe, card] (const std::atomic<bool>& stopping)
-        {
-            juce::String reason;
-            auto fetched = fetchExtensionAddress (card.downloadUrl, zipLimit, 8000, 60000, stopping);
-            if (! fetched.opened || fetched.status != 200)
-                reason = "couldn't download it";
-            else if (! fetched.ok)
-                reason = "the download didn't finish";
-            else if (fetched.bytes.getSize () == 0)
-                reason = "the download was empty";
-            else if (sha256Hex (fetched.bytes.getData (), fetched.bytes.getSize ()) != card.sha256)
-                reason = "the download didn't match the reviewed release";
-            if (stopping.load ())
-                return;
-            juce::MemoryBlock bytes;
-            if (reason.isEmpty ())
-                bytes = std::move (fetched.bytes);
-            juce::MessageManager::callAsync (
-                [this, safe, card, reason, bytes]
-                {
-                    if (safe != nullptr && calls.extensionStateReady ())
-                        onDownloadFinished (card, reason, bytes);
-                });
-        });
+    const bool started = jobs.startBackgroundJob ([this, safe, card] (const std::atomic<bool>& stopping)
+                                                  { downloadJob (safe, card, stopping); });
     if (! started)
     {
         downloadingIds.removeString (id);
         roll.edits.showToast ("Busy downloading - try again in a moment", 2500);
     }
+}
+
+void RollExtensionLibrary::downloadJob (juce::Component::SafePointer<juce::Component> safe, const LibraryItem& card,
+                                        const std::atomic<bool>& stopping)
+{
+    juce::String reason;
+    auto fetched = fetchExtensionAddress (card.downloadUrl, zipLimit, 8000, 60000, stopping);
+    if (! fetched.opened || fetched.status != 200)
+        reason = "couldn't download it";
+    else if (! fetched.ok)
+        reason = "the download didn't finish";
+    else if (fetched.bytes.getSize () == 0)
+        reason = "the download was empty";
+    else if (sha256Hex (fetched.bytes.getData (), fetched.bytes.getSize ()) != card.sha256)
+        reason = "the download didn't match the reviewed release";
+    if (stopping.load ())
+        return;
+    juce::MemoryBlock bytes;
+    if (reason.isEmpty ())
+        bytes = std::move (fetched.bytes);
+    juce::MessageManager::callAsync (
+        [this, safe, card, reason, bytes]
+        {
+            if (safe != nullptr && calls.extensionStateReady ())
+                onDownloadFinished (card, reason, bytes);
+        });
 }
 
 void RollExtensionLibrary::onDownloadFinished (const LibraryItem& card, const juce::String& failure,
@@ -168,7 +174,7 @@ void RollExtensionLibrary::onDownloadFinished (const LibraryItem& card, const ju
         return;
     roll.edits.showNotice ("Couldn't update " + card.name, "Opening its page so you can download it (" + reason + ").",
                            6.0f);
-    openPage (card.pageUrl);
+    openPage (card.page);
 }
 
 void RollExtensionLibrary::checkExtensionUpdate (const juce::String& id)
@@ -184,7 +190,7 @@ void RollExtensionLibrary::checkExtensionUpdate (const juce::String& id)
     parseIndexEntry (onlineIndex, id, extension->fingerprint, extension->version, card);
     if (card.updateVersion.isEmpty ())
         return;
-    downloadExtension (card.id, card.name, card.updateVersion, card.downloadUrl, card.sha256, card.pageUrl);
+    downloadExtension (card.id, card.name, card.updateVersion, card.downloadUrl, card.sha256, card.page);
 }
 
 void RollExtensionLibrary::runCardAction (int index)
@@ -193,7 +199,7 @@ void RollExtensionLibrary::runCardAction (int index)
         return;
     const auto card = libraryItems[(size_t) index];
     if (card.online)
-        downloadExtension (card.id, card.name, card.version, card.downloadUrl, card.sha256, card.pageUrl);
+        downloadExtension (card.id, card.name, card.version, card.downloadUrl, card.sha256, card.page);
     else
         checkExtensionUpdate (card.id);
 }

@@ -25,8 +25,8 @@ namespace quirkstave
 
 namespace
 {
-/** The Extensions Library's calls: the roll's menus and tool windows, and the roll's own mark
-    through the extension calls. */
+/** The Extensions Library's calls: the roll's menus and tool windows, and the roll's own mark,
+    review, shortcut capture and index refresh through the extension calls. */
 class LibrarySeams final : public ExtensionLibraryCalls
 {
 public:
@@ -42,9 +42,19 @@ public:
     bool extensionStateReady () const noexcept override { return toolWindows.extState != nullptr; }
     const std::map<juce::String, juce::String>& extensionShortcuts () const override
     {
-        return toolWindows.extState->shortcuts;
+        return toolWindows.extState->toolShortcuts;
     }
     void markExtensionsChanged () override { calls.markExtensionsChanged (); }
+    void startExtensionReview (int reviewIndex, bool openAfterTurnOn) override
+    {
+        calls.startExtensionReview (reviewIndex, openAfterTurnOn);
+    }
+    void captureToolShortcut (const juce::String& extensionId, const juce::String& entryId,
+                              const juce::String& title) override
+    {
+        calls.captureToolShortcut (extensionId, entryId, title);
+    }
+    void refreshExtensionIndexIfDue (bool force) override { calls.refreshExtensionIndexIfDue (force); }
 
 private:
     RollMenus& menus;
@@ -170,9 +180,9 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* reg = registry ();
-    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->review.size ())
+    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->pendingReview.size ())
         return;
-    const auto info = reg->review[(size_t) reviewIndex];
+    const auto info = reg->pendingReview[(size_t) reviewIndex];
     auto page = std::make_unique<ReviewExtensionPanel> (info);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     page->onShowFiles = [info] { openWithDesktop (info.folder); };
@@ -256,7 +266,7 @@ void RollExtensions::captureToolShortcut (const juce::String& extensionId, const
     reloadExtensions (false);
     const auto bindingKey = extensionId + "/" + entryId;
     juce::String current;
-    const auto& shortcuts = parts.toolWindows.extState->shortcuts;
+    const auto& shortcuts = parts.toolWindows.extState->toolShortcuts;
     if (auto it = shortcuts.find (bindingKey); it != shortcuts.end ())
         current = juce::KeyPress::createFromDescription (it->second).getTextDescription ();
     auto page = std::make_unique<ShortcutCapture> (title, current);
@@ -294,7 +304,7 @@ void RollExtensions::setToolShortcut (const juce::String& bindingKey, const juce
     else
         object->removeProperty (bindingKey);
     saveLibraryState (library);
-    loadToolShortcuts (parts.toolWindows.extState->shortcuts);
+    loadToolShortcuts (parts.toolWindows.extState->toolShortcuts);
     ctx.edits.showToast (description.isNotEmpty ()
                              ? "Shortcut set: "
                                    + juce::KeyPress::createFromDescription (description).getTextDescription ()

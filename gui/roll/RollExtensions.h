@@ -83,7 +83,7 @@ public:
     /** Checks and installs an extension zip, then offers its review. False (with a notice) when
         it was refused. */
     bool installFromZip (const juce::File& zip);
-    void chooseZipToInstall ();
+    void chooseExtensionZip ();
     /** The library: every extension with its state, its entries and its review. */
     void openExtensionsLibrary ();
 

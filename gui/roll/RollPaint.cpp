@@ -619,11 +619,11 @@ void PianoRollEditor::refreshView ()
     bar.collapsed = quickBarCollapsed;
     bar.flipMode = quickBar.lastFlip;
     bar.helpBarTop = panels.helpBarOpen && ! menus.helpBarArea.isEmpty () ? menus.helpBarArea.getY () : -1.0f;
-    bar.extensionsChecked = chrome.extensionsChecked;
+    bar.extensionsChecked = chrome.extensionsNoticed;
     bar.extensionsButtonShown = chrome.extensionsButtonShown;
     // The first expanded bar looks at the extensions once: this frame lays out nine buttons, and
     // the repaint it asks for has the Extensions button.
-    if (! quickBarCollapsed && ! chrome.extensionsChecked)
+    if (! quickBarCollapsed && ! chrome.extensionsNoticed)
         markExtensionsChanged ();
     bar.expressionPanelActive = isExpressionPanelVisible ();
     bar.extensionPanelOpen = toolWindows.extState != nullptr && toolWindows.extState->toolPanel != nullptr;

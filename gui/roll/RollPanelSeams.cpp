@@ -38,6 +38,27 @@ void RollPanelSeams::runExtensionEntry (int extension, int entry)
     roll.runExtensionEntry (extension, entry);
 }
 
+void RollPanelSeams::openExtensionsLibrary ()
+{
+    roll.openExtensionsLibrary ();
+}
+
+void RollPanelSeams::startExtensionReview (int reviewIndex, bool openAfterTurnOn)
+{
+    roll.startExtensionReview (reviewIndex, openAfterTurnOn);
+}
+
+void RollPanelSeams::captureToolShortcut (const juce::String& extensionId, const juce::String& entryId,
+                                          const juce::String& title)
+{
+    roll.captureToolShortcut (extensionId, entryId, title);
+}
+
+void RollPanelSeams::refreshExtensionIndexIfDue (bool force)
+{
+    roll.refreshExtensionIndexIfDue (force);
+}
+
 double RollPanelSeams::timeOffset () const noexcept
 {
     return roll.getTimeOffset ();

@@ -24,6 +24,11 @@ public:
     void markExtensionsChanged () override;
     void reloadExtensions (bool force) override;
     void runExtensionEntry (int extension, int entry) override;
+    void openExtensionsLibrary () override;
+    void startExtensionReview (int reviewIndex, bool openAfterTurnOn) override;
+    void captureToolShortcut (const juce::String& extensionId, const juce::String& entryId,
+                              const juce::String& title) override;
+    void refreshExtensionIndexIfDue (bool force) override;
     double timeOffset () const noexcept override;
     double displayedPlayheadBeat () const noexcept override;
     bool isNoteSelected (int id) const override;

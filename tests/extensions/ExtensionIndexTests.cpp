@@ -221,6 +221,6 @@ TEST (ExtensionIndex, AnEntryIsFoundByItsIdReadAsText)
         + juce::String::repeatedString ("ab", 32) + R"("}}]})");
     LibraryItem item;
     parseIndexEntry (document, "123", {}, "1", item);
-    EXPECT_EQ (item.pageUrl, "https://pages.example/123");
+    EXPECT_EQ (item.page, "https://pages.example/123");
     EXPECT_EQ (item.updateVersion, "2") << "the installed card offers the update the Online card shows";
 }

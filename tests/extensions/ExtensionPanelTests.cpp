@@ -432,3 +432,61 @@ TEST (ExtensionPanel, TheBannerFoldsByAPressAndHeadingsFoldAcrossTheWidth)
     body.mouseDown (test::mouseAt (body, {(float) body.getWidth () - 2.0f, heading.getY () - 2.0f}));
     EXPECT_FALSE (panel->widgetFor ("a")->isVisible ());
 }
+
+TEST (ExtensionPanel, EachControlWritesItsValueAndRaisesItsEvent)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"s","max":10,"unit":"%"},
+                              {"type":"knob","id":"k","min":0,"max":10,"step":1,"value":4},
+                              {"type":"choice","id":"c","options":["A","B","C"]},
+                              {"type":"toggle","id":"t"},
+                              {"type":"button","id":"b"},
+                              {"type":"canvas","id":"cv"}])");
+    juce::StringArray events;
+    panel->onChange = [&] (const juce::var&)
+    {
+        const auto event = panel->takePendingEvent ();
+        events.add (event["type"].toString () + ":" + event["id"].toString ());
+    };
+    auto* slider = dynamic_cast<juce::Slider*> (panel->widgetFor ("s"));
+    ASSERT_NE (slider, nullptr);
+    slider->setValue (3.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ ((double) panel->values["s"], 3.0);
+    EXPECT_DOUBLE_EQ (slider->getValueFromText ("abc"), 3.0) << "typing abc keeps the slider's value";
+
+    auto* choice = dynamic_cast<juce::ComboBox*> (panel->widgetFor ("c"));
+    ASSERT_NE (choice, nullptr);
+    choice->setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ ((int) panel->values["c"], 2) << "the third option writes 2";
+
+    auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("k"));
+    ASSERT_NE (knob, nullptr);
+    knob->openValueEditor ();
+    knob->valueEditor->setText ("40", false);
+    knob->valueEditor->onReturnKey ();
+    EXPECT_DOUBLE_EQ ((double) panel->values["k"], 10.0) << "above max: the knob's max";
+    knob->openValueEditor ();
+    knob->valueEditor->setText ("2", false);
+    knob->valueEditor->onEscapeKey ();
+    EXPECT_DOUBLE_EQ ((double) panel->values["k"], 10.0) << "Escape leaves the knob";
+    events.clear ();
+    knob->openValueEditor ();
+    knob->valueEditor->setText ("10", false);
+    knob->valueEditor->onReturnKey ();
+    EXPECT_TRUE (events.isEmpty ()) << "the value it already has raises no event";
+
+    auto* button = dynamic_cast<ExtButton*> (panel->widgetFor ("b"));
+    ASSERT_NE (button, nullptr);
+    panel->applyPreset (json (R"({"b":10})"));
+    button->onClick ();
+    EXPECT_EQ ((int) panel->values["b"], 11);
+
+    auto* canvas = dynamic_cast<CanvasField*> (panel->widgetFor ("cv"));
+    ASSERT_NE (canvas, nullptr);
+    EXPECT_DOUBLE_EQ (canvas->playPosition (), -1.0) << "a host without a play position reads -1";
+    const auto before = juce::JSON::toString (panel->values);
+    events.clear ();
+    canvas->onPointer (json (R"({"phase":"down","x":1,"y":2})"));
+    EXPECT_EQ (events, juce::StringArray ("pointer:cv"));
+    EXPECT_EQ (juce::JSON::toString (panel->values), before) << "a pointer writes no state";
+    test::pumpMessages (50);
+}

@@ -61,7 +61,7 @@ TEST (LibraryItems, StatusWordsFollowTheirOrder)
         item.toolCount = c.tools;
         EXPECT_EQ (statusBadgeText (item), c.badge) << c.indexStatus << c.localState;
         EXPECT_EQ (statusActionText (item), c.action) << c.indexStatus << c.localState;
-        EXPECT_EQ (libraryItemHasUpdate (item), c.hasUpdate) << c.indexStatus << c.localState;
+        EXPECT_EQ (item.hasUpdate (), c.hasUpdate) << c.indexStatus << c.localState;
     }
     EXPECT_EQ (libraryInitials ("velocity-shape"), "VS");
     EXPECT_EQ (libraryInitials (" -_ "), "?");
@@ -101,6 +101,22 @@ TEST (LibraryPanel, TheGridAndListLayoutsFollowTheVisibleWidth)
     panel.itemsView.items.clear ();
     panel.layoutItems ();
     EXPECT_EQ (panel.itemsView.getHeight (), 120);
+}
+
+TEST (LibraryPanel, APanel700WideKeepsItsSixButtonsOnOneRowAboveTheBottom)
+{
+    ExtensionsLibraryPanel panel;
+    panel.setSize (700, 520);
+    // At 100 %: the left row (18, H - 44, W - 264) and the right row (W - 246, H - 44, 228); the
+    // viewport H - 154 high.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (panel.getButton (i).getY (), 520 - 44) << panel.getButton (i).text;
+    EXPECT_EQ (panel.getViewport ().getHeight (), 520 - 154);
+    EXPECT_LE (panel.getButton (3).getRight (), 18 + 700 - 264);
+    EXPECT_EQ (panel.getButton (5).getRight (), 700 - 18);
+    EXPECT_EQ (panel.getButton (0).getX (), 18);
+    EXPECT_LT (panel.getButton (0).getWidth (), 140) << "the left row's buttons narrow to fit it";
+    EXPECT_EQ (panel.getButton (4).getWidth (), 132) << "the right row fits as it is";
 }
 
 TEST (LibraryPanel, FilterStateSourceNoticesDropsAndKeys)
@@ -238,4 +254,44 @@ TEST (LibraryPanel, TesseractReadsTheCardsNamesBadgesAndActions)
     const auto list = readByTesseract (test::paintOf (panel, 2.0f), "library-cards-ocr-list");
     for (const char* word : {"Velocity Shaper", "Update to 2.0", "Groove Brush", "missing bracket"})
         EXPECT_TRUE (list.contains (word)) << word << " in: " << list;
+}
+
+TEST (LibraryPanel, EachControlReachesItsCallback)
+{
+    ExtensionsLibraryPanel panel;
+    panel.setSize (860, 600);
+    juce::StringArray calls;
+    panel.onFiltersChanged = [&] { calls.add ("filters:" + panel.query + ":" + juce::String (panel.categoryIndex)); };
+    panel.getSearchBox ().setText ("drum", true);
+    pump (50);
+    calls.clear ();
+    panel.getSearchBox ().setText ({}, true);
+    pump (50);
+    EXPECT_EQ (calls, juce::StringArray ("filters::0")) << "clearing the search reports once, with no text";
+
+    panel.setFilterState (0, 0, {"All", "Drums"}, 1);
+    calls.clear ();
+    panel.getCategoryBox ().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (calls, juce::StringArray ("filters::0")) << "the first category is no selection";
+
+    const char* names[] = {"zip", "folder", "guide", "reload", "online", "close"};
+    panel.onInstallFromZip = [&] { calls.add ("zip"); };
+    panel.onOpenFolder = [&] { calls.add ("folder"); };
+    panel.onDeveloperGuide = [&] { calls.add ("guide"); };
+    panel.onReload = [&] { calls.add ("reload"); };
+    panel.onBrowseOnline = [&] { calls.add ("online"); };
+    panel.onClose = [&] { calls.add ("close"); };
+    const juce::StringArray texts{juce::String (juce::CharPointer_UTF8 ("Install from Zip\xe2\x80\xa6")),
+                                  "Open Folder",
+                                  "Developer Guide",
+                                  "Reload",
+                                  "Browse Online",
+                                  "Close"};
+    for (int i = 0; i < 6; ++i)
+    {
+        calls.clear ();
+        EXPECT_EQ (panel.getButton (i).text, texts[i]);
+        panel.getButton (i).onClick ();
+        EXPECT_EQ (calls, juce::StringArray (names[i])) << texts[i];
+    }
 }

@@ -289,48 +289,72 @@ void ExtensionsLibraryPanel::resized ()
     starPills.setBounds (categoryBox.getRight () + 10, 58, 150, 28);
     viewToggle.setBounds (w - 90, 56, 72, 32);
 
-    // Each button at least as wide as its caption in the button's font, which grows with the
-    // interface scale; when the two groups no longer share one row, the left group takes a row of
-    // its own above the right one and the list gives it the room.
+    // Two rows that narrow their buttons alike while every caption fits its own width. Where the
+    // interface scale grows a caption past it, each button widens to its caption instead (else it
+    // would show only an ellipsis), and when the groups no longer share one row, the left group
+    // takes a row of its own above the right one and the list gives it the room.
     const auto font = appFont (12.5f);
     const int pad = (int) std::ceil (16.0f * currentUiScale ());
-    const auto widthOf = [&] (size_t i, int natural)
-    { return std::max (natural, (int) std::ceil (font.getStringWidthFloat (buttons[i]->text)) + pad); };
     const int naturals[] = {140, 128, 128, 80, 132, 80};
     std::array<int, 6> widths{};
+    bool widened = false;
     for (size_t i = 0; i < widths.size (); ++i)
-        widths[i] = widthOf (i, naturals[i]);
-    const int gap = 8, margin = 18;
-    const int leftTotal = widths[0] + widths[1] + widths[2] + widths[3] + 3 * gap;
-    const int rightTotal = widths[4] + widths[5] + gap;
-    const bool oneRow = leftTotal + 2 * gap + rightTotal <= w - 2 * margin;
-    const int rowStep = 38;
-    viewport.setBounds (0, 98, w, std::max (0, h - 154 - (oneRow ? 0 : rowStep)));
-
-    // A group wider than the panel narrows its buttons alike; the last resort is the ellipsis.
-    const auto fitted = [&] (size_t first, size_t count, int total)
     {
-        const int room = w - 2 * margin - (int) (count - 1) * gap;
-        const int sum = total - (int) (count - 1) * gap;
-        if (sum > room && sum > 0)
-            for (size_t i = first; i < first + count; ++i)
-                widths[i] = std::max (0, widths[i] * room / sum);
-    };
-    fitted (0, 4, leftTotal);
-    fitted (4, 2, rightTotal);
-    int x = margin;
-    const int leftY = h - 44 - (oneRow ? 0 : rowStep);
-    for (size_t i = 0; i < 4; ++i)
-    {
-        buttons[i]->setBounds (x, leftY, widths[i], 30);
-        x += widths[i] + gap;
+        widths[i] = std::max (naturals[i], (int) std::ceil (font.getStringWidthFloat (buttons[i]->text)) + pad);
+        widened = widened || widths[i] > naturals[i];
     }
-    x = w - margin;
-    for (size_t i = 6; i-- > 4;)
+    if (! widened)
     {
-        x -= widths[i];
-        buttons[i]->setBounds (x, h - 44, widths[i], 30);
-        x -= gap;
+        viewport.setBounds (0, 98, w, std::max (0, h - 154));
+        juce::FlexBox left, right;
+        right.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
+        for (size_t i = 0; i < 4; ++i)
+            left.items.add (juce::FlexItem (*buttons[i])
+                                .withWidth ((float) naturals[i])
+                                .withHeight (30.0f)
+                                .withMargin ({0.0f, 8.0f, 0.0f, 0.0f}));
+        for (size_t i = 4; i < 6; ++i)
+            right.items.add (juce::FlexItem (*buttons[i])
+                                 .withWidth ((float) naturals[i])
+                                 .withHeight (30.0f)
+                                 .withMargin ({0.0f, 0.0f, 0.0f, 8.0f}));
+        left.performLayout (juce::Rectangle<int> (18, h - 44, w - 264, 30));
+        right.performLayout (juce::Rectangle<int> (w - 246, h - 44, 228, 30));
+    }
+    else
+    {
+        const int gap = 8, margin = 18;
+        const int leftTotal = widths[0] + widths[1] + widths[2] + widths[3] + 3 * gap;
+        const int rightTotal = widths[4] + widths[5] + gap;
+        const bool oneRow = leftTotal + 2 * gap + rightTotal <= w - 2 * margin;
+        const int rowStep = 38;
+        viewport.setBounds (0, 98, w, std::max (0, h - 154 - (oneRow ? 0 : rowStep)));
+
+        // A group wider than the panel narrows its buttons alike; the last resort is the ellipsis.
+        const auto fitted = [&] (size_t first, size_t count, int total)
+        {
+            const int room = w - 2 * margin - (int) (count - 1) * gap;
+            const int sum = total - (int) (count - 1) * gap;
+            if (sum > room && sum > 0)
+                for (size_t i = first; i < first + count; ++i)
+                    widths[i] = std::max (0, widths[i] * room / sum);
+        };
+        fitted (0, 4, leftTotal);
+        fitted (4, 2, rightTotal);
+        int x = margin;
+        const int leftY = h - 44 - (oneRow ? 0 : rowStep);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            buttons[i]->setBounds (x, leftY, widths[i], 30);
+            x += widths[i] + gap;
+        }
+        x = w - margin;
+        for (size_t i = 6; i-- > 4;)
+        {
+            x -= widths[i];
+            buttons[i]->setBounds (x, h - 44, widths[i], 30);
+            x -= gap;
+        }
     }
     centreButton.setBounds (w / 2 - 100, viewport.getY () + 90, 200, 30);
     layoutItems ();

@@ -35,13 +35,6 @@ juce::String bodyText (const LibraryItem& item)
 }
 } // namespace
 
-bool libraryItemHasUpdate (const LibraryItem& item)
-{
-    if (item.online)
-        return item.indexStatus == "update";
-    return item.localState.isEmpty () && ! withdrawn (item) && item.updateVersion.isNotEmpty ();
-}
-
 juce::String statusBadgeText (const LibraryItem& item)
 {
     if (item.online)
@@ -233,7 +226,7 @@ void LibraryItemsView::paint (juce::Graphics& g)
             {
                 const auto box = statusBadgeBounds (item, area);
                 const auto colour = statusBadgeColour (item);
-                const bool lit = (int) i == hoveredAction && libraryItemHasUpdate (item);
+                const bool lit = (int) i == hoveredAction && item.hasUpdate ();
                 g.setColour (lit ? colour : veil);
                 g.fillRect (box);
                 g.setColour (colour);
@@ -310,7 +303,7 @@ void LibraryItemsView::mouseMove (const juce::MouseEvent& e)
             card = (int) i;
         if (! items[i].online && i < starBounds.size () && starBounds[i].contains (lastMouse))
             star = (int) i;
-        if (libraryItemHasUpdate (items[i]) && actionBounds (i).contains (lastMouse))
+        if (items[i].hasUpdate () && actionBounds (i).contains (lastMouse))
             action = (int) i;
     }
     setMouseCursor (card >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
@@ -342,7 +335,7 @@ void LibraryItemsView::mouseDown (const juce::MouseEvent& e)
                 onStarClick ((int) i);
             return;
         }
-        if (! right && libraryItemHasUpdate (item) && actionBounds (i).contains (p))
+        if (! right && item.hasUpdate () && actionBounds (i).contains (p))
         {
             if (onActionClick)
                 onActionClick ((int) i);

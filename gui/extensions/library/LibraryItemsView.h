@@ -41,8 +41,6 @@ private:
     juce::Point<int> lastMouse;
 };
 
-/** The card's update is offered (online: its index says "update"). */
-bool libraryItemHasUpdate (const LibraryItem& item);
 /** The grid badge's word, empty for none. */
 juce::String statusBadgeText (const LibraryItem& item);
 /** The list row's action word. */

@@ -8,6 +8,38 @@
 namespace quirkstave
 {
 
+namespace
+{
+// The layout wraps only between words, and a path is one word: one wider than the line breaks
+// after its last "/" that fits (anywhere when none does), so the whole path stays on the page.
+juce::String breakOverlongWords (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::String out;
+    auto rest = text;
+    while (rest.isNotEmpty ())
+    {
+        const int space = rest.indexOfAnyOf (" \t\n");
+        const auto word = space < 0 ? rest : rest.substring (0, space);
+        rest = space < 0 ? juce::String () : rest.substring (space);
+        const int gap = rest.length () - rest.trimStart ().length ();
+        auto piece = word;
+        while (piece.length () > 1 && font.getStringWidthFloat (piece) > width)
+        {
+            int fits = 1;
+            while (fits < piece.length () && font.getStringWidthFloat (piece.substring (0, fits + 1)) <= width)
+                ++fits;
+            const int slash = piece.substring (0, fits).lastIndexOfChar ('/');
+            const int cut = slash > 0 ? slash + 1 : fits;
+            out << piece.substring (0, cut) << "\n";
+            piece = piece.substring (cut);
+        }
+        out << piece << rest.substring (0, gap);
+        rest = rest.substring (gap);
+    }
+    return out;
+}
+} // namespace
+
 ReviewExtensionPanel::ReviewExtensionPanel (const Info& reviewed) : info (reviewed)
 {
     showFilesButton.setGlowColour (juce::Colour (0xff64748b));
@@ -75,10 +107,10 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
                       12, getWidth () - 36, 22, juce::Justification::centredLeft, 1, 0.8f);
     g.setColour (juce::Colour (0xffd4a72c));
     g.setFont (appFont (10.5f));
-    g.drawText (juce::String (juce::CharPointer_UTF8 (info.changedSinceTrusted
-                                                          ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
-                                                          : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
-                18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
+    g.drawText (
+        juce::String (juce::CharPointer_UTF8 (info.changed ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
+                                                           : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
+        18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
 
     float y = 60.0f;
     auto paragraph = [&] (const juce::String& text, const juce::Font& font, juce::Colour colour)
@@ -87,22 +119,16 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
         attributed.append (text, font, colour);
         return y + drawPageParagraph (g, attributed, 18.0f, y, w - 36.0f);
     };
-    // One line, cut with an ellipsis: a long path must not push the warning under the buttons.
-    auto oneLine = [&] (const juce::String& text)
-    {
-        g.setColour (juce::Colour (0xff64748b));
-        g.setFont (appFont (10.5f));
-        g.drawText (text, juce::Rectangle<float> (18.0f, y, w - 36.0f, 14.0f), juce::Justification::centredLeft, true);
-        return y + 14.0f;
-    };
     if (info.description.isNotEmpty ())
     {
         const auto text = info.description.length () <= 300 ? info.description
                                                             : info.description.substring (0, 300).trimEnd () + "...";
         y = paragraph (text, appFont (11.5f), juce::Colour (0xffcbd5e1)) + 6.0f;
     }
-    y = oneLine (filesLine (info)) + 2.0f;
-    y = oneLine (info.folder) + 14.0f;
+    // Wrapped whole: the files and the folder are what the page is there to show.
+    const auto small = appFont (10.5f);
+    y = paragraph (breakOverlongWords (filesLine (info), small, w - 36.0f), small, juce::Colour (0xff64748b)) + 2.0f;
+    y = paragraph (breakOverlongWords (info.folder, small, w - 36.0f), small, juce::Colour (0xff64748b)) + 14.0f;
 
     const float cw = (w - 36.0f - 20.0f) / 2.0f;
     const float left =

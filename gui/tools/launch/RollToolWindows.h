@@ -91,11 +91,11 @@ public:
     {
         juce::var clickedNote; // the right-clicked note while a note-menu entry runs
         ExtensionRegistry registry;
-        bool extensionsLoaded = false;
-        std::vector<std::pair<int, int>> menuItems; // (extension, entry) behind item 30000 + n
-        std::unique_ptr<juce::Component> toolPanel; // the open extension tool panel
+        bool loaded = false;
+        std::vector<std::pair<int, int>> menuEntries; // (extension, entry) behind item 30000 + n
+        std::unique_ptr<juce::Component> toolPanel;   // the open extension tool panel
         juce::String folderSignature;
-        std::map<juce::String, juce::String> shortcuts; // "<extension id>/<entry id>" -> key
+        std::map<juce::String, juce::String> toolShortcuts; // "<extension id>/<entry id>" -> key
         struct Watch : juce::Timer
         {
             std::function<void ()> onTick;

@@ -545,7 +545,7 @@ TEST (EditorScreen, AtTwiceTheScaleTheExtensionsPanelsTitleAndButtonsReadWhole)
     ScopedStandaloneScale scale (200);
     ShownEditor shown (1200, 800);
     auto& roll = shown.editor->getPianoRoll ();
-    roll.extensions.openExtensionsLibrary ();
+    roll.openExtensionsLibrary ();
     test::pumpMessagesFor (400);
     ExtensionsLibraryPanel* panel = nullptr;
     for (auto* child : roll.getChildren ())

@@ -158,10 +158,10 @@ TEST_F (NetworkTest, TheOnlineListIsFetchedCachedAndItsReleaseInstallsForReview)
 
     // Within the 15 minutes an unforced refresh asks nothing; an HTML error page changes nothing.
     const auto held = juce::JSON::toString (library.onlineIndex);
-    library.refreshExtensionIndexIfDue (false);
+    roll.refreshExtensionIndexIfDue (false);
     EXPECT_FALSE (library.indexRefreshRunning);
     server.root.getChildFile ("go").getChildFile ("app-extensions-index").deleteFile ();
-    library.refreshExtensionIndexIfDue (true);
+    roll.refreshExtensionIndexIfDue (true);
     EXPECT_TRUE (library.indexRefreshRunning);
     ASSERT_TRUE (pumpUntil ([&] { return ! library.indexRefreshRunning; }));
     EXPECT_EQ (juce::JSON::toString (library.onlineIndex), held);

@@ -298,7 +298,7 @@ TEST_F (RollExtensionFixtureTest, TheReviewPageTurnsAnExtensionOnAndRefusesAChan
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::review), nullptr);
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
 
-    roll.extensions.startExtensionReview (0, true);
+    roll.startExtensionReview (0, true);
     page = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (page, nullptr);
     page->getTurnOnButton ().onClick ();
@@ -318,7 +318,7 @@ TEST_F (RollExtensionFixtureTest, AboutAndTurnOffComeFromTheMenuIds)
     roll.handleExtensionMenuCommand (31500);
     EXPECT_EQ (roll.notices.toastText (), "off tools is off - it's listed for review if you want it back");
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
-    EXPECT_EQ (roll.extensions.registry ()->review.size (), 1u);
+    EXPECT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
     roll.closeExtensionUi ();
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::about), nullptr);
 }
@@ -328,13 +328,14 @@ TEST_F (RollExtensionFixtureTest, AShortcutKeyBindsOneEntryOnly)
     writeExtension ("keys", "qvz.command({id: 'a', title: 'A', run: function () {}});"
                             "qvz.command({id: 'b', title: 'B', run: function () {}});");
     trustAll ();
-    roll.extensions.captureToolShortcut ("keys", "a", "A");
+    roll.captureToolShortcut ("keys", "a", "A");
     auto* capture = dynamic_cast<ShortcutCapture*> (roll.extensions.getPage (RollExtensions::Page::shortcut));
     ASSERT_NE (capture, nullptr);
     EXPECT_EQ (capture->getBounds (), roll.getLocalBounds ());
     const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
     capture->keyPressed (key);
     EXPECT_TRUE (roll.notices.toastText ().startsWith ("Shortcut set: ")) << roll.notices.toastText ();
+    EXPECT_EQ (roll.toolWindows.extState->toolShortcuts.count ("keys/a"), 1u) << "the roll's bindings are refilled";
     roll.extensions.setToolShortcut ("keys/b", key.getTextDescription ());
     const auto shortcuts = loadLibraryState ()["shortcuts"];
     EXPECT_FALSE (shortcuts.hasProperty ("keys/a")) << "one key press binds one entry";
@@ -371,7 +372,7 @@ TEST_F (RollExtensionFixtureTest, LibraryCardsOpenTheirToolReviewOrError)
     broken.createDirectory ();
     broken.getChildFile ("manifest.json")
         .replaceWithText ("{\"name\": \"Broken\", \"description\": \"From the manifest\"}");
-    roll.extensions.openExtensionsLibrary ();
+    roll.openExtensionsLibrary ();
     auto* panel = dynamic_cast<ExtensionsLibraryPanel*> (roll.extensions.getPage (RollExtensions::Page::library));
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->source, 0);
@@ -404,14 +405,14 @@ TEST_F (RollExtensionFixtureTest, LibraryCardsOpenTheirToolReviewOrError)
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::library), nullptr) << "closed for the capture";
     roll.closeExtensionUi ();
 
-    roll.extensions.openExtensionsLibrary ();
+    roll.openExtensionsLibrary ();
     library.showLibraryItemMenu (0, {}, false);
     pump ();
     EXPECT_NE (roll.extensions.getToolPanel (), nullptr) << "a left click on a one-tool card opens its tool";
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::library), nullptr);
     roll.extensions.closeToolPanel (false);
 
-    roll.extensions.openExtensionsLibrary ();
+    roll.openExtensionsLibrary ();
     const int review = library.libraryItems[1].localState == "review" ? 1 : 2;
     library.showLibraryItemMenu (review, {}, false);
     pump ();
@@ -452,8 +453,8 @@ TEST_F (RollExtensionFixtureTest, ShowFilesOfAWaitingFolderHandsItsPathToTheOpen
     folder.getChildFile ("manifest.json").replaceWithText (R"({"id": "odd", "name": "Odd", "version": "1"})");
     folder.getChildFile ("main.js").replaceWithText ("qvz.command({id: 'c', title: 'C', run: function () {}});");
     roll.reloadExtensions (true);
-    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
-    roll.extensions.startExtensionReview (0, false);
+    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
+    roll.startExtensionReview (0, false);
     auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (review, nullptr);
     review->onShowFiles ();
@@ -534,7 +535,7 @@ TEST_F (RollExtensionFixtureTest, TheGuidesExampleToolsLoadAndWork)
     trustAll ();
     roll.reloadExtensions (true);
     auto* reg = roll.extensions.registry ();
-    ASSERT_EQ (reg->loaded.size (), 2u) << (reg->errors.empty () ? juce::String () : reg->errors[0].message);
+    ASSERT_EQ (reg->loaded.size (), 2u) << (reg->loadErrors.empty () ? juce::String () : reg->loadErrors[0].message);
     const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
     const int b = sequence.addNote (noteOf (62, 4.0, 1.0));
     roll.syncFromModel ();
@@ -667,9 +668,51 @@ TEST_F (RollExtensionFixtureTest, AnOnlineCardReadsTheReleasesApiLevelAsTheUpdat
         library.onlineIndex = juce::JSON::parse (R"({"format":1,"extensions":[{"id":"text-api","latest":{"version":"2",
         "api":)" + juce::String (api) + R"(,"download":"https://e.example/a.zip","sha256":")"
                                                  + juce::String::repeatedString ("ab", 32) + "\"}}]}");
-        roll.extensions.openExtensionsLibrary ();
+        roll.openExtensionsLibrary ();
         ASSERT_EQ (library.libraryItems.size (), 1u) << api;
         EXPECT_EQ (library.libraryItems[0].indexStatus, "newer")
             << api << " asks for a level above 2, as the installed card's update rule reads it: no Install offered";
     }
+}
+
+TEST_F (RollExtensionFixtureTest, ACardsMenuListsEveryEntryAndTheFirst41UnderShortcutsAndTurnOffSendsItToReview)
+{
+    juce::String script;
+    for (int i = 0; i < 45; ++i)
+        script << "qvz.command({id: 'c" << i << "', title: 'C" << i << "', run: function () {}});";
+    writeExtension ("many", script);
+    trustAll ();
+    roll.openExtensionsLibrary ();
+    auto& library = roll.extensions.library ();
+    ASSERT_EQ (library.libraryItems.size (), 1u);
+    library.showLibraryItemMenu (0, {}, false);
+    ASSERT_TRUE (pick != nullptr) << "more than one entry: a left click shows the menu";
+    int entries = 0;
+    for (const auto& text : shownItems)
+        entries += text.matchesWildcard ("C*", false) ? 1 : 0;
+    EXPECT_EQ (entries, 45 + 41) << "45 in the menu and 41 under Shortcuts";
+    pick (902);
+    ASSERT_EQ (library.libraryItems.size (), 1u);
+    EXPECT_EQ (library.libraryItems[0].localState, "review") << "Turn Off puts the card back for review";
+}
+
+TEST_F (RollExtensionFixtureTest, ADroppedZipOpensItsReviewClosesTheLibraryAndTurnOnOpensNothing)
+{
+    roll.openExtensionsLibrary ();
+    auto* panel = dynamic_cast<ExtensionsLibraryPanel*> (roll.extensions.getPage (RollExtensions::Page::library));
+    ASSERT_NE (panel, nullptr);
+    const auto zip =
+        zipOf ("one.zip", R"({"id": "one", "name": "One", "version": "1"})",
+               "qvz.command({id: 'c', title: 'Go', run: function () { return {toast: {title: 'ran'}}; }});");
+    panel->onZipDropped (zip);
+    pump ();
+    EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::library), nullptr) << "the library closes";
+    auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
+    ASSERT_NE (review, nullptr);
+    review->getTurnOnButton ().onClick ();
+    EXPECT_EQ (roll.notices.toastText (), "One is on - its tools are in File > Extensions");
+    pump ();
+    EXPECT_NE (roll.rollView.notice.title, "One: ran") << "after a zip install Turn On opens nothing";
+    ASSERT_NE (roll.extensions.registry ()->findLoaded ("one"), nullptr);
+    zip.deleteFile ();
 }

@@ -1,4 +1,8 @@
 #include "extensions/files/ExtensionFiles.h"
+#include "extensions/runtime/ExtensionRegistry.h"
+#include "gui/extensions/library/AboutExtensionsPanel.h"
+#include "gui/extensions/library/ExtensionsLibraryPanel.h"
+#include "gui/extensions/library/ReviewExtensionPanel.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
 #include "gui/extensions/panels/KnobField.h"
 #include "gui/roll/PianoRollEditor.h"
@@ -120,4 +124,99 @@ TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
     NoteData note;
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_EQ (note.nn, 72) << "the shortcut ran the command";
+}
+
+namespace
+{
+// A roll whose menus show nothing, over an Extensions folder that holds only the velocity tool.
+struct VelocityToolRoll
+{
+    VelocityToolRoll ()
+    {
+        extensionsFolder ().deleteRecursively ();
+        extensionsAppDataFolder ().deleteRecursively ();
+        test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+        roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    }
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+};
+} // namespace
+
+// A library narrower than its six buttons' widths, picked from the Extensions menu in a real
+// window: one row above the bottom that narrows them, and a narrowed button takes its click.
+TEST (RollExtensionsWindow, ANarrowLibraryKeepsItsButtonsOnOneRowAndANarrowedOneTakesItsClick)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    VelocityToolRoll rig;
+    test::RollExtensionFixture::trustAll ();
+    auto& roll = rig.roll;
+    roll.setBounds (40, 40, 800, 660);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (roll.handleExtensionMenuCommand (30995)); // "Extension Library..."
+    screen.turn (100);
+    auto* panel = dynamic_cast<ExtensionsLibraryPanel*> (roll.extensions.getPage (RollExtensions::Page::library));
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isShowing ());
+    const int w = panel->getWidth (), h = panel->getHeight ();
+    ASSERT_LT (w, 772) << "the case needs a panel too narrow for the buttons' own widths";
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (panel->getButton (i).getBounds (), panel->getButton (i).getBounds ().withY (h - 44))
+            << panel->getButton (i).text;
+    EXPECT_EQ (panel->getViewport ().getHeight (), h - 154);
+    EXPECT_LE (panel->getButton (3).getRight (), w - 246);
+    auto& guide = panel->getButton (2);
+    ASSERT_LT (guide.getWidth (), 128);
+    ASSERT_TRUE (screen.click (guide, guide.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::about) != nullptr; }))
+        << "Developer Guide took its click";
+    roll.closeExtensionUi ();
+}
+
+// A review picked from the Extensions menu in a real window: a files line too long for one line
+// wraps and moves the warning down, and Turn On, below it, still takes its click.
+TEST (RollExtensionsWindow, AReviewsWrappedFilesLinePushesTheWarningDownAndTurnOnStillTakesItsClick)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    VelocityToolRoll rig;
+    const auto folder = extensionsFolder ().getChildFile ("vel");
+    for (int i = 0; i < 6; ++i)
+        folder.getChildFile ("velocity-shape-helpers-number-" + juce::String (i) + ".json").replaceWithText ("{}");
+    auto& roll = rig.roll;
+    roll.setBounds (40, 40, 1000, 760);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    roll.reloadExtensions (true);
+    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
+    ASSERT_TRUE (roll.handleExtensionMenuCommand (31000)); // the review of the first waiting folder
+    screen.turn (200);
+    auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
+    ASSERT_NE (review, nullptr);
+    ASSERT_TRUE (review->isShowing ());
+    const auto reviewed = roll.extensions.registry ()->pendingReview[0];
+    ASSERT_GT (reviewed.files.size (), 6);
+
+    // The same page with one short file: its files line takes one line.
+    auto oneFile = reviewed;
+    oneFile.files = juce::StringArray ("main.js");
+    ReviewExtensionPanel plain (oneFile);
+    plain.setSize (review->getWidth (), review->getHeight ());
+    juce::Image picture (juce::Image::ARGB, plain.getWidth (), plain.getHeight (), true);
+    {
+        juce::Graphics g (picture);
+        plain.paintEntireComponent (g, false);
+    }
+    EXPECT_GT (review->getWarningBounds ().getY (), plain.getWarningBounds ().getY () + 10.0f)
+        << "the wrapped files line moved the warning down";
+    auto& turnOn = review->getTurnOnButton ();
+    EXPECT_LT (review->getWarningBounds ().getBottom (), (float) turnOn.getY ());
+    ASSERT_TRUE (screen.click (turnOn, turnOn.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.extensions.registry ()->findLoaded ("vel") != nullptr; }))
+        << "Turn On took its click";
+    roll.closeExtensionUi ();
 }

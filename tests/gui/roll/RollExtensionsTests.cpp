@@ -8,6 +8,7 @@
 #include "model/AutomationPointMaker.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollExtensionFixture.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
 
@@ -47,7 +48,7 @@ TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
     roll.reloadExtensions (false);
     ASSERT_NE (roll.extensions.registry (), nullptr);
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
-    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
+    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
     juce::PopupMenu menu;
     roll.extensions.buildExtensionsMenu (menu, false);
     juce::StringArray items;
@@ -212,11 +213,11 @@ TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
 {
     roll.quickBarCollapsed = true;
     paintOnce ();
-    EXPECT_FALSE (roll.chrome.extensionsChecked);
+    EXPECT_FALSE (roll.chrome.extensionsNoticed);
     EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ());
     roll.quickBarCollapsed = false;
     paintOnce ();
-    EXPECT_TRUE (roll.chrome.extensionsChecked);
+    EXPECT_TRUE (roll.chrome.extensionsNoticed);
     EXPECT_TRUE (roll.chrome.extensionsButtonShown);
     EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "nine buttons at the first paint";
     EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[8].isEmpty ());
@@ -307,6 +308,7 @@ TEST_F (RollExtensionsTest, AThousandNoteMenuEntriesStayBelowTheMenusOwnIds)
         }
     EXPECT_EQ (count, 994);
     EXPECT_EQ (highest, 30993);
+    EXPECT_EQ (roll.toolWindows.extState->menuEntries.size (), 994u);
     EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("994 extension entries; 6 more are left out"));
     EXPECT_TRUE (roll.extensions.handleExtensionMenuCommand (30993)) << "the last listed entry runs";
 
@@ -449,7 +451,7 @@ TEST_F (RollExtensionsTest, AChangedExtensionFolderReloadsSaysWhatHappenedAndReo
         }
         EXPECT_EQ (roll.notices.toastText (), c.toast);
         EXPECT_EQ ((int) roll.extensions.registry ()->loaded.size (), c.loaded);
-        EXPECT_EQ ((int) roll.extensions.registry ()->review.size (), c.review);
+        EXPECT_EQ ((int) roll.extensions.registry ()->pendingReview.size (), c.review);
         EXPECT_EQ (statusOfOpenPanel (roll), c.reopenedStatus);
     }
 }
@@ -636,4 +638,38 @@ qvz.command({id: 'add', title: 'Add one', run: function () {
     EXPECT_EQ (note.nn, 62);
     EXPECT_EQ (note.och, 3) << "the roll's channel for new notes";
     EXPECT_TRUE (note.desDef) << "the roll's current look, not the script's red";
+}
+
+TEST_F (RollExtensionsTest, DeveloperModeAndAReloadWithAFailedFolderSayWhatHappened)
+{
+    RollExtensionFixture::writeExtension ("good", "qvz.command({id: 'c', run: function () { return {}; }});");
+    RollExtensionFixture::trustAll ();
+    const auto broken = extensionsFolder ().getChildFile ("broken");
+    broken.createDirectory ();
+    broken.getChildFile ("manifest.json").replaceWithText ("{ not json");
+    extensionLogPath ().deleteFile ();
+    roll.handleExtensionMenuCommand (30999);
+    EXPECT_TRUE (roll.toolWindows.extState->loaded);
+    ASSERT_EQ (roll.extensions.registry ()->loadErrors.size (), 1u);
+    EXPECT_EQ (roll.notices.toastText (), "Extensions reloaded: 1 loaded, 1 with errors");
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("broken did not load: "));
+
+    roll.handleExtensionMenuCommand (30994);
+    EXPECT_TRUE ((bool) loadLibraryState ()["devMode"]);
+    EXPECT_EQ (roll.notices.toastText (),
+               "Developer Mode on: saving your extension's files reloads it, still turned on");
+    roll.handleExtensionMenuCommand (30994);
+    EXPECT_FALSE ((bool) loadLibraryState ()["devMode"]);
+    EXPECT_EQ (roll.notices.toastText (), "Developer Mode off: changed extension files are reviewed again");
+}
+
+TEST_F (RollExtensionsTest, TheLogItemStartsAMissingLogAndHandsItToTheOpener)
+{
+    test::FakeDesktopOpener opener;
+    extensionLogPath ().deleteFile ();
+    roll.handleExtensionMenuCommand (30996);
+    EXPECT_EQ (opener.waitForArguments (), extensionLogPath ().getFullPathName () + "\n");
+    const auto log = extensionLogPath ().loadFileAsString ();
+    EXPECT_TRUE (log.contains ("(the log starts here)")) << log;
+    EXPECT_EQ (juce::StringArray::fromLines (log.trimEnd ()).size (), 1) << log;
 }
