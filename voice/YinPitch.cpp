@@ -473,8 +473,9 @@ double differenceAt (const double* y, int v, int tau, double bound) noexcept
 double refineLag (const PaddedInput& padded, std::int64_t centre, double lag, int windowLength,
                   std::vector<double>& stretch, std::vector<double>& diff)
 {
+    // Stops at the window: a lag from a pitch too small for a float is infinite.
     int v = 256;
-    while (v < 4.0 * lag)
+    while (v < 4.0 * lag && v < windowLength)
         v *= 2;
     if (v >= windowLength)
         return -1.0;

@@ -280,3 +280,16 @@ TEST (YinPitch, AVeryHighSampleRateStillGivesEvidence)
     const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), 1e12, YinConfig (), nullptr);
     EXPECT_FALSE (e.frames.empty ());
 }
+
+TEST (YinPitch, AToneAtAVanishingRateStillEnds)
+{
+    // At a rate this small the tone's pitch, taken as a float, is 0: its period must not become
+    // an endless doubling.
+    const double rate = 1e-44;
+    const auto x = sine (rate / 100.0, rate, 8000);
+    YinConfig config;
+    config.minHz = 1e-48;
+    config.maxHz = 1e-44;
+    const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), rate, config, nullptr);
+    EXPECT_FALSE (e.frames.empty ());
+}
