@@ -141,6 +141,8 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     // ahead of the shortcuts that would start another tool over them.
     if (tools.freeTransformPending && ! ctx.panels.shortcutsOverlayOpen)
     {
+        if (parts.stampPalette.captureKey (key))
+            return true;
         if (! panelCalls.freeTransformKeyPressed (key))
             return false; // Space
         ctx.surface.repaint ();
@@ -156,6 +158,9 @@ bool RollKeys::stageA (const juce::KeyPress& key)
                                                       : AdjustTimingTarget::pitchPoints);
         return true;
     }
+    // The Stamp's key chip waiting for a new audition key takes it before any tool's keys.
+    if (parts.stampPalette.captureKey (key))
+        return true;
     if (ctx.panels.shortcutsOverlayOpen)
         return false;
     if (parts.detuneTool.detuneKeyPressed (key))
@@ -322,11 +327,6 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             launchers.unisonCancel ();
             return true;
         }
-        if (showing (tools.rhythmDialog))
-        {
-            launchers.cancelRhythm ();
-            return true;
-        }
         if (showing (tools.tuneDialog))
         {
             parts.toolWindows.closeToolDialog (tools.tuneDialog);
@@ -337,6 +337,8 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             equationtool::closeEquationDialog (ctx, parts.toolWindows, parts.painter);
             return true;
         }
+        if (parts.stampPalette.chordTargetKey (key))
+            return true;
         laneclipboard::clearRulers (ctx, parts.lanePanel);
         if (ctx.host () != nullptr)
         {
@@ -355,11 +357,13 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             apply ();
         return true;
     }
-    return false;
+    return parts.stampPalette.chordTargetKey (key);
 }
 
 bool RollKeys::heldNotes (const juce::KeyPress& key)
 {
+    if (parts.stampPalette.auditionKey (key))
+        return true;
     auto& notes = parts.keyboardNotes;
     if (notes.computerKeyboardMidiOn && ctx.host () != nullptr && ! key.getModifiers ().isCtrlDown ())
     {

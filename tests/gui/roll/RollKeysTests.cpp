@@ -1,6 +1,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/generators/RampDialog.h"
+#include "gui/tools/generators/RhythmDialog.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -1489,4 +1490,17 @@ TEST_F (KeysFixture, TheHoldEraserPathAcrossTheSetPitchPanelLeavesWhatLiesUnderI
     EXPECT_TRUE (sequence.getNote (hidden, n)) << "the path across the panel erased the note under it";
     EXPECT_TRUE (roll.pointEditing.isSetPitchOpen ());
     settings.holdEraseHover = keptHover;
+}
+
+// Escape cancels the tool windows its list names; the Rhythm window is not among them, so with it
+// open Escape still stops every note, and the window stays.
+TEST_F (KeysFixture, EscapeWithTheRhythmWindowOpenStopsEveryNote)
+{
+    roll.rollView.selectedNoteIds = {addNote (60, 0.0, 1.0)};
+    roll.launchers.showRhythmDialog ();
+    ASSERT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
+    EXPECT_TRUE (press (code (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (host.allNotesOffRequests, 1);
+    EXPECT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
+    roll.toolWindows.rhythmDialog.reset ();
 }

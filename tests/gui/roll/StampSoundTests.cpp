@@ -1816,3 +1816,51 @@ TEST_F (StampFixture, TheBriefAuditionsReleaseLeavesTheTargetsPlayAlongChordSoun
             << "the held chord sounds on untouched: " << lines.joinIntoString (" | ");
     EXPECT_EQ (sound.auditionNotes, std::vector<int> ({63, 67}));
 }
+
+// While the Stamp waits for its audition key, the key goes to that capture before the keys of Free
+// Transform and the Detune tool: Ctrl+T starts no Free Transform over the selection.
+TEST_F (StampFixture, TheAuditionKeyCaptureTakesCtrlTBeforeFreeTransform)
+{
+    auto& settings = AppSettings::instance ();
+    const bool shortcut = settings.freeTransformShortcut;
+    settings.freeTransformShortcut = true;
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    palette->capturingKey = true;
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 't')));
+    EXPECT_FALSE (roll.toolWindows.freeTransformPending) << "Free Transform started under the capture";
+    if (roll.toolWindows.freeTransformPending)
+        roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    palette->capturingKey = false;
+    settings.freeTransformShortcut = shortcut;
+}
+
+// A name field that is being typed into keeps its keys: the Stamp's audition key typed into the
+// Design panel's theme name is a letter of the name, not an audition.
+TEST_F (StampFixture, ANameFieldKeepsTheStampsAuditionKey)
+{
+    struct Restore
+    {
+        ~Restore () { AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ()); }
+    } restore;
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+    ASSERT_TRUE (palette->capturingKey);
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
+    ASSERT_FALSE (palette->capturingKey);
+    roll.designPanel.show ();
+    roll.designPanel.saveEntryOpen = true;
+    roll.designPanel.saveEntryText = "Dus";
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
+    EXPECT_EQ (roll.designPanel.saveEntryText, "Dush");
+    EXPECT_FALSE (sound.auditionByKey) << "the key auditioned the chord";
+    roll.designPanel.saveEntryOpen = false;
+    roll.designPanel.close ();
+}
