@@ -442,6 +442,9 @@ void RollKeyboardNotes::auditionAfterTranspose ()
     if (host == nullptr)
         return;
     stopArrowAudition ();
+    // The Stamp's chord preview on the moved note is the whole of what sounds.
+    if (stampSound.previewChordOnTarget ())
+        return;
     if (! AppSettings::instance ().previewOnArrows || ! gestures.canPreviewNow ())
         return;
     const auto& view = ctx.view;

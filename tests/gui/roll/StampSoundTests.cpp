@@ -1864,3 +1864,31 @@ TEST_F (StampFixture, ANameFieldKeepsTheStampsAuditionKey)
     roll.designPanel.saveEntryOpen = false;
     roll.designPanel.close ();
 }
+
+// With the Stamp's chord and its preview on, an arrow transpose refreshes the chord on the moved
+// note and plays that alone: the arrow preview of the moved note itself stays silent.
+TEST_F (StampFixture, AnArrowTransposeUnderTheStampsChordPreviewPlaysOnlyTheChord)
+{
+    auto& settings = AppSettings::instance ();
+    const bool arrows = settings.previewOnArrows;
+    settings.previewOnArrows = true;
+    host.chordPreviewAccepted = true;
+    sound.mouseHeldOnRoll = [] { return false; };
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    roll.timerCallback ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    ASSERT_TRUE (roll.chordPaletteState.chordPreviewOn);
+    host.guiMidi.clear ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_EQ (sequence.getNotesCopy ().front ().nn, 61);
+    EXPECT_TRUE (roll.keyboardNotes.arrowAuditionNotes.empty ()) << "the moved note got its own arrow preview";
+    int plain = 0;
+    for (const auto& m : host.guiMidi)
+        plain += m.isNoteOn () && m.getNoteNumber () == 61 && m.getChannel () == 2 ? 1 : 0;
+    EXPECT_EQ (plain, 0);
+    settings.previewOnArrows = arrows;
+}
