@@ -1504,3 +1504,27 @@ TEST_F (KeysFixture, EscapeWithTheRhythmWindowOpenStopsEveryNote)
     EXPECT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
     roll.toolWindows.rhythmDialog.reset ();
 }
+
+// Ctrl+B measures its step by the ruler's time range when one is made, else by the selection's own
+// span: a loop that is on is no time range.
+TEST_F (KeysFixture, DuplicateStepsByTheRulerRangeOrTheSpanNeverByTheLoop)
+{
+    const int a = addNote (60, 8.0, 1.0);
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 0.0, roll.rollView.loopRangeEnd = 16.0;
+    struct Case
+    {
+        bool range;
+        double rangeFrom, rangeTo, copyAt;
+    };
+    for (const auto& c : {Case{false, 0.0, 0.0, 9.0}, Case{true, 6.0, 10.0, 12.0}})
+    {
+        SCOPED_TRACE (c.range ? "a ruler range" : "no ruler range");
+        roll.ruler.selection = {c.range, c.rangeFrom, c.rangeTo};
+        roll.rollView.selectedNoteIds = {a};
+        roll.rollView.focusedNoteId = -1;
+        EXPECT_TRUE (press (typed ('b', Mods::ctrlModifier)));
+        ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+        EXPECT_DOUBLE_EQ (noteById (*roll.rollView.selectedNoteIds.begin ()).start, c.copyAt);
+    }
+}
