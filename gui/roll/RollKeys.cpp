@@ -971,6 +971,9 @@ bool RollKeys::keyStateChanged (bool isKeyDown)
 
 void RollKeys::modifierKeysChanged (const juce::ModifierKeys& mods)
 {
+    // The Point tool's snapped ghost lives only while Ctrl or Alt is held.
+    if (ctx.view.currentTool == 1 && ! mods.isCommandDown () && ! mods.isAltDown ())
+        parts.gestures.ghostPointShown = false;
     if (ctx.view.currentTool == 0 && ! mods.isAnyMouseButtonDown () && ! holdEraseActive)
         ctx.surface.setMouseCursor (parts.cursors.forTool (mods.isCtrlDown () ? 2 : 0, viewCalls.iconArt ()));
     viewCalls.updateToolHint ();

@@ -1492,17 +1492,21 @@ TEST_F (KeysFixture, TheHoldEraserPathAcrossTheSetPitchPanelLeavesWhatLiesUnderI
     settings.holdEraseHover = keptHover;
 }
 
-// Escape cancels the tool windows its list names; the Rhythm window is not among them, so with it
-// open Escape still stops every note, and the window stays.
-TEST_F (KeysFixture, EscapeWithTheRhythmWindowOpenStopsEveryNote)
+// The Point tool's ghost point follows Ctrl or Alt held over the roll; letting go of them hides it
+// at once, without waiting for the pointer to move.
+TEST_F (KeysFixture, LettingGoOfCtrlOverThePointToolHidesItsGhostPoint)
 {
-    roll.rollView.selectedNoteIds = {addNote (60, 0.0, 1.0)};
-    roll.launchers.showRhythmDialog ();
-    ASSERT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
-    EXPECT_TRUE (press (code (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (host.allNotesOffRequests, 1);
-    EXPECT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
-    roll.toolWindows.rhythmDialog.reset ();
+    roll.setTool (1, 0);
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at (g.beatToX (6.0), g.noteNumberToY (64) + g.pixelsPerRow () / 2.0f);
+    ASSERT_TRUE (g.noteArea ().contains (at));
+    const auto t = juce::Time::getCurrentTime ();
+    roll.mouseMove (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                      Mods (Mods::ctrlModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, t, at, t,
+                                      0, false));
+    ASSERT_TRUE (roll.gestures.ghostPointShown) << "Ctrl over the roll shows the snapped point";
+    roll.modifierKeysChanged (Mods ());
+    EXPECT_FALSE (roll.gestures.ghostPointShown) << "released, the ghost point stays until the next move";
 }
 
 // Ctrl+B measures its step by the ruler's time range when one is made, else by the selection's own
@@ -1527,4 +1531,17 @@ TEST_F (KeysFixture, DuplicateStepsByTheRulerRangeOrTheSpanNeverByTheLoop)
         ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
         EXPECT_DOUBLE_EQ (noteById (*roll.rollView.selectedNoteIds.begin ()).start, c.copyAt);
     }
+}
+
+// Escape cancels the tool windows its list names; the Rhythm window is not among them, so with it
+// open Escape still stops every note, and the window stays.
+TEST_F (KeysFixture, EscapeWithTheRhythmWindowOpenStopsEveryNote)
+{
+    roll.rollView.selectedNoteIds = {addNote (60, 0.0, 1.0)};
+    roll.launchers.showRhythmDialog ();
+    ASSERT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
+    EXPECT_TRUE (press (code (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (host.allNotesOffRequests, 1);
+    EXPECT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
+    roll.toolWindows.rhythmDialog.reset ();
 }
