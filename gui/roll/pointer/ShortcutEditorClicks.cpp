@@ -34,6 +34,8 @@ void ShortcutEditorClicks::open (bool editing)
     panels.shortcutCustomizeMode = editing;
     panels.shortcutRebindActive = false;
     panels.shortcutCustomizeStatus = {};
+    // The list opens whole: a search left from an earlier visit would hide rows.
+    panels.shortcutSearchText = {};
     panels.shortcutScroll = 0.0f;
     ctx.surface.repaint ();
 }
