@@ -189,3 +189,72 @@ TEST_F (BenchFixture, TheBenchPictureLeavesTheCursorOutWhileTheOccludersWait)
     roll.handOver.occludersDirty = false;
     roll.rollView.isPlaying = false;
 }
+
+namespace
+{
+/** Records what the roll asks to repaint, without a window. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    int whole = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll () override
+    {
+        ++whole;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources () override {}
+};
+} // namespace
+
+// A wheel step or a pinch moves the view under the header's top row, which shows nothing of it:
+// only the area below that row is repainted.
+TEST_F (BenchFixture, AWheelScrollOrZoomRepaintsOnlyBelowTheHeadersTopRow)
+{
+    placeNotes (3);
+    paintOnce ();
+    roll.setVisible (true);
+    auto* recorder = new RepaintRecorder ();
+    roll.setCachedComponentImage (recorder);
+    const auto at = roll.getGeometry ().noteArea ().getCentre ();
+    const int topRow = juce::roundToInt (40.0f * roll.getGeometry ().uiScale);
+    recorder->whole = 0; // installing it asked for a whole repaint
+    roll.repaintViewArea ();
+    ASSERT_EQ (recorder->whole, 0);
+    ASSERT_EQ (recorder->areas.getBounds ().getY (), topRow) << "the recorder sees the bench's own repaint";
+    struct Case
+    {
+        const char* what;
+        juce::ModifierKeys mods;
+        bool pinch;
+    };
+    for (const auto& c :
+         {Case{"plain wheel", {}, false}, Case{"ctrl wheel (zoom X)", juce::ModifierKeys::ctrlModifier, false},
+          Case{"alt wheel (zoom Y)", juce::ModifierKeys::altModifier, false},
+          Case{"shift wheel (scroll X)", juce::ModifierKeys::shiftModifier, false}, Case{"pinch", {}, true}})
+    {
+        recorder->areas.clear ();
+        recorder->whole = 0;
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::MouseEvent e (source, at, c.mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, now, at, now, 1,
+                                  false);
+        if (c.pinch)
+            roll.mouseMagnify (e, 1.25f);
+        else
+        {
+            juce::MouseWheelDetails wheel{};
+            wheel.deltaY = -0.25f;
+            roll.mouseWheelMove (e, wheel);
+        }
+        EXPECT_EQ (recorder->whole, 0) << c.what << ": not the whole roll";
+        EXPECT_TRUE (! recorder->areas.isEmpty ()) << c.what;
+        EXPECT_GE (recorder->areas.getBounds ().getY (), topRow) << c.what << ": the header's top row is left alone";
+    }
+    roll.setCachedComponentImage (nullptr);
+}
