@@ -1161,6 +1161,63 @@ TEST (RollKeysWindow, UnisonsKeyWaitsWhileTheRampWindowIsOpen)
     test::pumpMessagesFor (100);
 }
 
+// Through the real window: Ctrl+B with the loop on steps the copy by the note's own span, and by
+// the ruler's range once one is made; the loop sets no step.
+TEST (RollKeysWindow, CtrlBStepsByTheSpanOrTheRulerRangeWithTheLoopOn)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    ShortcutRegistry::instance ().resetToDefaults ();
+    NoteSequence sequence;
+    const int a = sequence.addNote (test::noteOf (60, 8.0, 1.0));
+    PianoRollEditor roll (sequence);
+    const auto shown = screen.show (roll, {40, 40, 900, 700});
+    roll.syncFromModel ();
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 0.0, roll.rollView.loopRangeEnd = 16.0;
+    ASSERT_TRUE (screen.focus (roll));
+    struct Case
+    {
+        bool range;
+        double copyAt;
+    };
+    for (const auto& c : {Case{false, 9.0}, Case{true, 12.0}})
+    {
+        SCOPED_TRACE (c.range ? "a ruler range 6..10" : "no ruler range");
+        roll.ruler.selection = {c.range, 6.0, 10.0};
+        roll.rollView.selectedNoteIds = {a};
+        ASSERT_TRUE (screen.key ("ctrl+b", true));
+        ASSERT_TRUE (test::pumpUntil ([&] { return roll.rollView.selectedNoteIds.count (a) == 0; }));
+        ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+        NoteData copy;
+        ASSERT_TRUE (sequence.getNote (*roll.rollView.selectedNoteIds.begin (), copy));
+        EXPECT_DOUBLE_EQ (copy.start, c.copyAt);
+    }
+}
+
+// Through the real window: Ctrl held with the pointer over the Point tool shows its snapped ghost
+// point; letting go of Ctrl hides it while the pointer rests.
+TEST (RollKeysWindow, LettingGoOfCtrlHidesThePointToolsGhostWhileThePointerRests)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const auto shown = screen.show (roll, {40, 40, 900, 700});
+    roll.setTool (1, 0);
+    ASSERT_TRUE (screen.focus (roll));
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at (g.beatToX (6.0) + 5.0f, g.noteArea ().getCentreY ());
+    ASSERT_TRUE (screen.at (roll, at, test::Steps ().keyDown ("ctrl").wait (100).by (3, 0).wait (200)));
+    EXPECT_TRUE (roll.gestures.ghostPointShown) << "Ctrl over the roll shows the snapped point";
+    ASSERT_TRUE (screen.run (test::Steps ().keyUp ("ctrl").wait (200)));
+    EXPECT_FALSE (roll.gestures.ghostPointShown) << "let go, the ghost point stays until the pointer moves";
+}
+
 //==================================================================== the order of the claimants
 
 TEST_F (KeysFixture, TheTuneKeyOpensTuneForTheSelectionThenRepeatsWhatWasApplied)
