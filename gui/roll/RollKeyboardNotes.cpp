@@ -420,7 +420,7 @@ void RollKeyboardNotes::stopArrowAudition ()
     arrowAuditionNotes.clear ();
 }
 
-void RollKeyboardNotes::arrowNoteOff (int generation, int note, int channel)
+void RollKeyboardNotes::arrowAuditionNoteOff (int generation, int note, int channel)
 {
     if (generation != arrowAuditionGeneration)
         return;
@@ -477,7 +477,7 @@ void RollKeyboardNotes::auditionAfterTranspose ()
                                      [safe, this, generation, note, channel]
                                      {
                                          if (safe != nullptr)
-                                             arrowNoteOff (generation, note, channel);
+                                             arrowAuditionNoteOff (generation, note, channel);
                                      });
         ++channel;
     }

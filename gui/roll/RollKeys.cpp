@@ -178,63 +178,63 @@ bool RollKeys::overlayKey (const juce::KeyPress& key)
     auto& panels = ctx.panels;
     auto& registry = ShortcutRegistry::instance ();
     const auto c = key.getTextCharacter ();
-    if (panels.shortcutCustomizeMode && panels.shortcutRebindActive)
+    if (panels.shortcutEditorOpen && panels.shortcutCaptureArmed)
     {
         if (isEscape (key))
         {
-            panels.shortcutRebindActive = false;
-            panels.shortcutCustomizeStatus = {};
+            panels.shortcutCaptureArmed = false;
+            panels.shortcutEditorStatus = {};
         }
-        else if (isDeleteCode (key) && panels.shortcutRebindSecond)
+        else if (isDeleteCode (key) && panels.shortcutCaptureAlt)
         {
-            registry.clearAltKey (panels.shortcutRebindAction);
-            panels.shortcutCustomizeStatus = "Removed alt key";
+            registry.clearAltKey (panels.shortcutEditAction);
+            panels.shortcutEditorStatus = "Removed alt key";
             AppSettings::instance ().save ();
-            panels.shortcutRebindActive = false;
+            panels.shortcutCaptureArmed = false;
         }
         else if (c >= 33 && c <= 126)
         {
-            const int action = panels.shortcutRebindAction;
+            const int action = panels.shortcutEditAction;
             const auto conflict = registry.findConflict (action, c);
             if (conflict.valid)
             {
-                panels.shortcutCustomizeStatus =
+                panels.shortcutEditorStatus =
                     conflict.conflict
                         ? "Unbound \"" + conflict.otherName + "\" (was "
                               + juce::String::charToString (juce::CharacterFunctions::toUpperCase (c)) + ")"
                         : juce::String ();
-                if (panels.shortcutRebindSecond)
+                if (panels.shortcutCaptureAlt)
                     registry.setAltKey (action, c);
                 else
                     registry.setPrimaryKey (action, c);
                 AppSettings::instance ().save ();
-                panels.shortcutRebindActive = false;
+                panels.shortcutCaptureArmed = false;
             }
         }
     }
-    else if (panels.shortcutCustomizeMode)
+    else if (panels.shortcutEditorOpen)
     {
         if (isEscape (key))
         {
-            panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
-            panels.shortcutCustomizeStatus = {};
+            panels.shortcutEditorOpen = panels.shortcutCaptureArmed = false;
+            panels.shortcutEditorStatus = {};
         }
     }
     else if (c == '?' || c == '/' || isEscape (key))
     {
         panels.shortcutsOverlayOpen = false;
         panels.shortcutSearchText = {};
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutListScroll = 0.0f;
     }
     else if (codeIs (key, juce::KeyPress::backspaceKey))
     {
         panels.shortcutSearchText = panels.shortcutSearchText.dropLastCharacters (1);
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutListScroll = 0.0f;
     }
     else if (c >= 32 && c <= 126)
     {
         panels.shortcutSearchText += juce::String::charToString (c);
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutListScroll = 0.0f;
     }
     ctx.surface.repaint ();
     return true;
@@ -245,10 +245,10 @@ void RollKeys::toggleShortcutsOverlay ()
     auto& panels = ctx.panels;
     panels.shortcutsOverlayOpen = ! panels.shortcutsOverlayOpen;
     panels.shortcutSearchText = {};
-    panels.shortcutScroll = 0.0f;
-    panels.shortcutCategory = 0;
+    panels.shortcutListScroll = 0.0f;
+    panels.shortcutOverlayIndex = 0;
     if (! panels.shortcutsOverlayOpen)
-        panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
+        panels.shortcutEditorOpen = panels.shortcutCaptureArmed = false;
     ctx.surface.repaint ();
 }
 

@@ -79,8 +79,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (panels.shortcutsOverlayOpen && vertical)
     {
-        panels.shortcutScroll = juce::jlimit (0.0f, juce::jmax (0.0f, painter.painted.shortcutScrollMax),
-                                              panels.shortcutScroll - dy * 80.0f);
+        panels.shortcutListScroll = juce::jlimit (0.0f, juce::jmax (0.0f, painter.painted.shortcutScrollMax),
+                                                  panels.shortcutListScroll - dy * 80.0f);
         repaint ();
         return;
     }

@@ -104,14 +104,14 @@ TEST_F (BenchFixture, AnEmptyRollsSweepHasTheNineFixedSteps)
 {
     roll.benchSteps.snapshotFolderOverride = juce::File::createTempFile ("sweep");
     roll.benchSteps.runBenchStep (7, 0);
-    EXPECT_TRUE (roll.benchSnapshot.on);
+    EXPECT_TRUE (roll.benchSnapshot.sweepActive);
     ASSERT_EQ (roll.benchSteps.sweepSteps.size (), 9u);
     EXPECT_EQ (roll.benchSteps.sweepSteps[6].label, "piano keys");
     EXPECT_EQ (roll.benchSteps.sweepStepLabel, "grid point 0");
     EXPECT_TRUE (roll.benchSteps.sweepInfo.startsWith ("grid "));
     roll.benchSteps.finishBenchRun (7);
-    EXPECT_FALSE (roll.benchSnapshot.on);
-    EXPECT_FALSE (roll.benchSnapshot.image.isValid ());
+    EXPECT_FALSE (roll.benchSnapshot.sweepActive);
+    EXPECT_FALSE (roll.benchSnapshot.staleReference.isValid ());
 }
 
 TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPicture)
@@ -124,7 +124,7 @@ TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPict
     ASSERT_EQ (bench.staleTileColumns, 50);
     // The screen shows something a full repaint would not: the tile at column 1, row 0.
     {
-        juce::Graphics g (roll.benchSnapshot.image);
+        juce::Graphics g (roll.benchSnapshot.staleReference);
         g.setColour (juce::Colour (0xff00ff00));
         g.fillRect (16, 0, 16, 16);
     }
@@ -147,10 +147,10 @@ TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPict
 
     // After sixteen pictures a record carries none.
     bench.staleShotCount = 16;
-    roll.benchSnapshot.image = {};
+    roll.benchSnapshot.staleReference = {};
     bench.writeBenchSnapshot ();
     {
-        juce::Graphics g (roll.benchSnapshot.image);
+        juce::Graphics g (roll.benchSnapshot.staleReference);
         g.setColour (juce::Colour (0xff00ff00));
         g.fillRect (64, 64, 16, 16);
     }
@@ -178,13 +178,13 @@ TEST_F (BenchFixture, TheBenchPictureLeavesTheCursorOutWhileTheOccludersWait)
 
     auto& bench = roll.benchSteps;
     bench.writeBenchSnapshot ();
-    const auto withCursor = roll.benchSnapshot.image.getPixelAt (x, y);
+    const auto withCursor = roll.benchSnapshot.staleReference.getPixelAt (x, y);
     EXPECT_EQ (cursor.lastPlayheadX, x) << "the bench's frame leaves the screen cursor's place alone";
 
     roll.handOver.occludersDirty = true;
-    roll.benchSnapshot.image = {};
+    roll.benchSnapshot.staleReference = {};
     bench.writeBenchSnapshot ();
-    EXPECT_NE (roll.benchSnapshot.image.getPixelAt (x, y), withCursor) << "no cursor in the picture";
+    EXPECT_NE (roll.benchSnapshot.staleReference.getPixelAt (x, y), withCursor) << "no cursor in the picture";
     EXPECT_EQ (cursor.lastPlayheadX, -1) << "its strip is painted again";
     roll.handOver.occludersDirty = false;
     roll.rollView.isPlaying = false;
@@ -257,4 +257,45 @@ TEST_F (BenchFixture, AWheelScrollOrZoomRepaintsOnlyBelowTheHeadersTopRow)
         EXPECT_GE (recorder->areas.getBounds ().getY (), topRow) << c.what << ": the header's top row is left alone";
     }
     roll.setCachedComponentImage (nullptr);
+}
+
+namespace
+{
+template <typename T, typename = void>
+struct HasBenchForwards : std::false_type
+{
+};
+template <typename T>
+struct HasBenchForwards<
+    T,
+    std::void_t<decltype (std::declval<T&> ().runBenchStep (0, 0)), decltype (std::declval<T&> ().finishBenchRun (0)),
+                decltype (std::declval<T&> ().benchTargetNote (0, std::declval<juce::Point<float>&> ())),
+                decltype (std::declval<T&> ().makeBenchMouseEvent ({}, false, false))>> : std::true_type
+{
+};
+template <typename T, typename = void>
+struct HasSweepForwards : std::false_type
+{
+};
+template <typename T>
+struct HasSweepForwards<T, std::void_t<decltype (std::declval<T&> ().runScriptedHover ()),
+                                       decltype (std::declval<T&> ().addHoverStep ({}, {})),
+                                       decltype (std::declval<T&> ().sendSyntheticMouse ({}, 0)),
+                                       decltype (std::declval<T&> ().runLfoSweepAction (0, 0)),
+                                       decltype (std::declval<T&> ().writeBenchSnapshot ())>> : std::true_type
+{
+};
+} // namespace
+
+// The bench drives the roll through the roll's own entry points, not through its parts.
+TEST_F (BenchFixture, TheBenchReachesTheRollThroughItsOwnNamedEntryPoints)
+{
+    EXPECT_TRUE (HasBenchForwards<PianoRollEditor>::value)
+        << "runBenchStep, finishBenchRun, benchTargetNote and makeBenchMouseEvent on the roll itself";
+    EXPECT_TRUE (HasSweepForwards<PianoRollEditor>::value)
+        << "runScriptedHover, addHoverStep, sendSyntheticMouse, runLfoSweepAction and writeBenchSnapshot on the roll";
+    const float before = roll.getGeometry ().scrollX;
+    roll.runBenchStep (0, 0);
+    EXPECT_NE (roll.getGeometry ().scrollX, before) << "the roll's step scrolled its view";
+    roll.finishBenchRun (0);
 }

@@ -298,27 +298,27 @@ TEST_F (KeysFixture, ACapturedKeyIsTakenFromItsOldActionAndSaid)
 {
     auto& panels = roll.panels;
     auto& registry = ShortcutRegistry::instance ();
-    panels.shortcutsOverlayOpen = panels.shortcutCustomizeMode = panels.shortcutRebindActive = true;
-    panels.shortcutRebindAction = ShortcutAction::toolPoint;
-    panels.shortcutRebindSecond = false;
+    panels.shortcutsOverlayOpen = panels.shortcutEditorOpen = panels.shortcutCaptureArmed = true;
+    panels.shortcutEditAction = ShortcutAction::toolPoint;
+    panels.shortcutCaptureAlt = false;
     EXPECT_TRUE (press (typed (' ')));
-    EXPECT_TRUE (panels.shortcutRebindActive) << "space is refused, the capture stays armed";
+    EXPECT_TRUE (panels.shortcutCaptureArmed) << "space is refused, the capture stays armed";
     EXPECT_TRUE (press (typed ('V', Mods::shiftModifier)));
-    EXPECT_FALSE (panels.shortcutRebindActive);
-    EXPECT_EQ (panels.shortcutCustomizeStatus,
+    EXPECT_FALSE (panels.shortcutCaptureArmed);
+    EXPECT_EQ (panels.shortcutEditorStatus,
                "Unbound \"" + registry.actionName (ShortcutAction::toolPencil) + "\" (was V)");
     EXPECT_EQ (registry.binding (ShortcutAction::toolPoint).key, 'v');
     EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).key, 0);
     EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).altKey, 'm');
 
-    panels.shortcutRebindActive = panels.shortcutRebindSecond = true;
-    panels.shortcutRebindAction = ShortcutAction::toolSelect;
+    panels.shortcutCaptureArmed = panels.shortcutCaptureAlt = true;
+    panels.shortcutEditAction = ShortcutAction::toolSelect;
     press (code (juce::KeyPress::deleteKey));
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Removed alt key");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Removed alt key");
     EXPECT_EQ (registry.binding (ShortcutAction::toolSelect).altKey, 0);
 
     press (code (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (panels.shortcutCustomizeMode) << "Escape leaves the editor";
+    EXPECT_FALSE (panels.shortcutEditorOpen) << "Escape leaves the editor";
     EXPECT_TRUE (panels.shortcutsOverlayOpen);
 }
 

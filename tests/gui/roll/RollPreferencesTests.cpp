@@ -266,14 +266,14 @@ TEST_F (PreferencesFixture, ViewAllAndEditKeysOpenTheListWithAnEmptySearch)
     {
         SCOPED_TRACE (edit ? "EDIT KEYS" : "VIEW ALL");
         roll.panels.shortcutSearchText = "lf";
-        roll.panels.shortcutCustomizeStatus = "Removed alt key";
+        roll.panels.shortcutEditorStatus = "Removed alt key";
         showTab (1);
         click (edit ? prefs.layout.editKeys : prefs.layout.viewAllShortcuts);
         EXPECT_FALSE (roll.panels.preferencesOpen);
         EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
-        EXPECT_EQ (roll.panels.shortcutCustomizeMode, edit);
+        EXPECT_EQ (roll.panels.shortcutEditorOpen, edit);
         EXPECT_EQ (roll.panels.shortcutSearchText, "");
-        EXPECT_EQ (roll.panels.shortcutCustomizeStatus, "");
-        roll.panels.shortcutsOverlayOpen = roll.panels.shortcutCustomizeMode = false;
+        EXPECT_EQ (roll.panels.shortcutEditorStatus, "");
+        roll.panels.shortcutsOverlayOpen = roll.panels.shortcutEditorOpen = false;
     }
 }
