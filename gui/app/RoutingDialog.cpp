@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quirkstave
 {
@@ -71,6 +72,31 @@ RoutingDialog::RoutingDialog ()
 RoutingDialog::~RoutingDialog ()
 {
     stopTimer ();
+}
+
+void RoutingDialog::takeInputNames (const juce::StringArray& names, juce::uint32 nowMs)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    inputNames = names;
+    if (names.isEmpty ())
+        return;
+    // Measured against the last list that had ports: plugging one in after all were gone still
+    // shows which one is new.
+    const auto before = std::exchange (lastNonEmptyInputNames, names);
+    if (before.isEmpty ())
+        return;
+    for (int i = 0; i < names.size (); ++i)
+        if (! before.contains (names[i]))
+        {
+            newPortIndex = i;
+            newPortTime = nowMs;
+            if (i > firstVisibleRow + 3)
+                firstVisibleRow = i - 3;
+            else if (i < firstVisibleRow)
+                firstVisibleRow = i;
+            firstVisibleRow = juce::jlimit (0, juce::jmax (0, names.size () - 4), firstVisibleRow);
+            return;
+        }
 }
 
 void RoutingDialog::timerCallback ()

@@ -35,6 +35,9 @@ public:
     juce::StringArray inputNames, enabledInputs, failedInputs;
     int newPortIndex = -1;
     juce::uint32 newPortTime = 0;
+    /** The system's inputs now: the first name missing from the last list that had any becomes
+        the new port (outlined for a while, scrolled into view). Message thread. */
+    void takeInputNames (const juce::StringArray& names, juce::uint32 nowMs);
     juce::StringArray outputNames;
     juce::String selectedOutput;
     bool outputOpenFailed = false;
@@ -49,6 +52,7 @@ public:
     float contentHeight = 0.0f, scrollOffset = 0.0f;
     bool scrollable = false;
     int firstVisibleRow = 0, visibleRows = 0;
+    juce::StringArray lastNonEmptyInputNames;
     int editingField = -1; // 0 Pitch Wheel range, 1 MPE range, 2 global wheel range, 3 playback offset
     juce::String editText;
 

@@ -518,11 +518,11 @@ void EditorMenus::handleOptionsMenuResult (int id)
         case 1:
             showRollView ();
             panels.shortcutsOverlayOpen = true;
-            panels.shortcutCustomizeMode = true;
-            panels.shortcutRebindActive = false;
+            panels.shortcutEditorOpen = true;
+            panels.shortcutCaptureArmed = false;
             panels.shortcutSearchText.clear ();
-            panels.shortcutCustomizeStatus.clear (); // a last binding's message is not news now
-            panels.shortcutScroll = 0.0f;
+            panels.shortcutEditorStatus.clear (); // a last binding's message is not news now
+            panels.shortcutListScroll = 0.0f;
             roll.repaint ();
             break;
         case 2:

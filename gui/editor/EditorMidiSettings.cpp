@@ -157,23 +157,7 @@ void EditorMidiSettings::refreshMidiSettingsDialog ()
     const auto inputs = juce::MidiInput::getAvailableDevices ();
     const auto names = namesOf (inputs);
     if (names != d.inputNames)
-    {
-        const auto before = d.inputNames;
-        d.inputNames = names;
-        if (! before.isEmpty ())
-            for (int i = 0; i < names.size (); ++i)
-                if (! before.contains (names[i]))
-                {
-                    d.newPortIndex = i;
-                    d.newPortTime = juce::Time::getMillisecondCounter ();
-                    if (i > d.firstVisibleRow + 3)
-                        d.firstVisibleRow = i - 3;
-                    else if (i < d.firstVisibleRow)
-                        d.firstVisibleRow = i;
-                    d.firstVisibleRow = juce::jlimit (0, juce::jmax (0, names.size () - 4), d.firstVisibleRow);
-                    break;
-                }
-    }
+        d.takeInputNames (names, juce::Time::getMillisecondCounter ());
 
     const auto outputs = juce::MidiOutput::getAvailableDevices ();
     d.outputNames = namesOf (outputs);

@@ -197,9 +197,9 @@ public:
         PianoRollEditor& roll;
     };
     FoldReleaseWatcher foldReleaseWatcher{*this};
-    /** Horizontal zoom keeping the beat under x where it is. */
+    /** Horizontal zoom keeping the beat under x where it is; the caller repaints. Message thread. */
     void zoomXAt (float x, float factor);
-    /** Vertical zoom keeping the row under y where it is. */
+    /** Vertical zoom keeping the row under y where it is; the caller repaints. Message thread. */
     void zoomYAt (float y, float factor);
     void updateEraserHint (juce::String& text, const juce::Drawable*& icon) const;
     bool playheadCrossedNoteEdge ();
@@ -536,8 +536,20 @@ public:
     void spawnDeletePop (const std::vector<int>& noteIds);
     void spawnDeletePopForIds (const std::set<int>& noteIds);
     /** Repaints everything below the header's first row (and the floating navigator): what a
-        view move changes. */
+        view move changes (the wheel, a pinch, the bench). Message thread. */
     void repaintViewArea ();
+
+    //==================================================================== the bench's entry points
+    // Forwards to the bench hooks (benchSteps), which bench/ drives. Message thread.
+    void runBenchStep (int step, int benchTick);
+    void finishBenchRun (int step);
+    int benchTargetNote (int n, juce::Point<float>& at) const;
+    juce::MouseEvent makeBenchMouseEvent (juce::Point<float> p, bool moved, bool leftButton) const;
+    void runScriptedHover ();
+    void addHoverStep (const juce::String& label, juce::Point<float> p);
+    void sendSyntheticMouse (juce::Point<float> p, int kind);
+    void runLfoSweepAction (int noteId, int code);
+    void writeBenchSnapshot ();
     void clearDeletePops ();
     /** Throws the running delete pops away at once (an undo, a redo, the animation turned off). */
     void clearHoverGhosts ();

@@ -1087,4 +1087,60 @@ void PianoRollEditor::cancelExtraction ()
     quirkstave::cancelScanExtraction (scanPanelParts);
 }
 
+//==================================================================== the bench's entry points
+
+void PianoRollEditor::runBenchStep (int step, int benchTick)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.runBenchStep (step, benchTick);
+}
+
+void PianoRollEditor::finishBenchRun (int step)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.finishBenchRun (step);
+}
+
+int PianoRollEditor::benchTargetNote (int n, juce::Point<float>& at) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return benchSteps.benchTargetNote (n, at);
+}
+
+juce::MouseEvent PianoRollEditor::makeBenchMouseEvent (juce::Point<float> p, bool moved, bool leftButton) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return benchSteps.makeBenchMouseEvent (p, moved, leftButton);
+}
+
+void PianoRollEditor::runScriptedHover ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.runScriptedHover ();
+}
+
+void PianoRollEditor::addHoverStep (const juce::String& label, juce::Point<float> p)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.addHoverStep (label, p);
+}
+
+void PianoRollEditor::sendSyntheticMouse (juce::Point<float> p, int kind)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.sendSyntheticMouse (p, kind);
+}
+
+void PianoRollEditor::runLfoSweepAction (int noteId, int code)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.runLfoSweepAction (noteId, code);
+}
+
+void PianoRollEditor::writeBenchSnapshot ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    benchSteps.writeBenchSnapshot ();
+}
+
 } // namespace quirkstave

@@ -102,7 +102,7 @@ void RollBench::runBenchStep (int step, int tick)
                 staleRecords.clear ();
                 staleShotCount = 0;
                 runScriptedHover ();
-                benchSnapshot.on = true;
+                benchSnapshot.sweepActive = true;
             }
             writeBenchSnapshot ();
             if (tick % 8 == 0 && (size_t) (tick / 8) < sweepSteps.size ())
@@ -128,8 +128,8 @@ void RollBench::finishBenchRun (int step)
     else if (step == 7)
     {
         // The records, the script's size and its grid stay for the bench to read.
-        benchSnapshot.on = false;
-        benchSnapshot.image = {};
+        benchSnapshot.sweepActive = false;
+        benchSnapshot.staleReference = {};
         staleTileCounts.clear ();
         sweepSteps.clear ();
     }

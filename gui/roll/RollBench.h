@@ -12,13 +12,14 @@ class RollBenchCalls;
 class RollPainter;
 struct RollPointerContext;
 
-/** What the benchmark asks of a frame: with on set, every paint is painted a second time into
-    image (painting marks that pass), and the playhead's column of each frame is kept. */
+/** What the benchmark asks of a frame: while the sweep is active every paint is painted a second
+    time into the stale reference (renderingStaleCheck marks that pass, and a stale check's own
+    render), and the playhead's column of each frame is kept. Message thread. */
 struct RollBenchSnapshot
 {
-    bool on = false, painting = false;
-    juce::Image image;
-    std::vector<int> playheadXs;
+    bool sweepActive = false, renderingStaleCheck = false;
+    juce::Image staleReference;
+    std::vector<int> playheadMarks;
 };
 
 /** The roll's side of the performance bench: synthetic scrolling, zooming, note drags, delete-pop

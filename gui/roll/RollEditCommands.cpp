@@ -271,8 +271,8 @@ bool RollEditCommands::duplicate (bool before)
         }
     if (copies.empty ())
         return true;
-    const double e =
-        view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd ? view.loopRangeEnd - view.loopRangeStart : end - a;
+    // The ruler's time range sets the step; the loop is no time range.
+    const double e = gestures.rulerRangeLength ().value_or (end - a);
     if (before && a - e < -1.0e-9)
     {
         gestures.contextHint = "No room before the song start for a copy";

@@ -214,10 +214,10 @@ void RollBench::writeBenchSnapshot ()
     juce::Image fresh (juce::Image::ARGB, W, H, true, juce::SoftwareImageType ());
     {
         juce::Graphics g (fresh);
-        const juce::ScopedValueSetter<bool> checking (benchSnapshot.painting, true);
+        const juce::ScopedValueSetter<bool> checking (benchSnapshot.renderingStaleCheck, true);
         ctx.surface.paint (g);
     }
-    auto& reference = benchSnapshot.image;
+    auto& reference = benchSnapshot.staleReference;
     if (! reference.isValid () || reference.getWidth () != W || reference.getHeight () != H)
     {
         reference = fresh;
@@ -227,11 +227,11 @@ void RollBench::writeBenchSnapshot ()
         return;
     }
 
-    auto marks = benchSnapshot.playheadXs;
+    auto marks = benchSnapshot.playheadMarks;
     const bool playing = ctx.view.isPlaying.load ();
     if (playing)
         marks.push_back (ctx.view.geometry.beatToXInt (ctx.view.playheadBeat.load ()));
-    benchSnapshot.playheadXs.clear ();
+    benchSnapshot.playheadMarks.clear ();
     const int gridTop = (int) ctx.view.geometry.noteArea ().getY ();
     const int keysEdge = ctx.view.geometry.keysWidth + 8;
 

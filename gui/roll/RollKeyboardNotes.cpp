@@ -420,7 +420,7 @@ void RollKeyboardNotes::stopArrowAudition ()
     arrowAuditionNotes.clear ();
 }
 
-void RollKeyboardNotes::arrowNoteOff (int generation, int note, int channel)
+void RollKeyboardNotes::arrowAuditionNoteOff (int generation, int note, int channel)
 {
     if (generation != arrowAuditionGeneration)
         return;
@@ -442,6 +442,9 @@ void RollKeyboardNotes::auditionAfterTranspose ()
     if (host == nullptr)
         return;
     stopArrowAudition ();
+    // The Stamp's chord preview on the moved note is the whole of what sounds.
+    if (stampSound.previewChordOnTarget ())
+        return;
     if (! AppSettings::instance ().previewOnArrows || ! gestures.canPreviewNow ())
         return;
     const auto& view = ctx.view;
@@ -474,7 +477,7 @@ void RollKeyboardNotes::auditionAfterTranspose ()
                                      [safe, this, generation, note, channel]
                                      {
                                          if (safe != nullptr)
-                                             arrowNoteOff (generation, note, channel);
+                                             arrowAuditionNoteOff (generation, note, channel);
                                      });
         ++channel;
     }

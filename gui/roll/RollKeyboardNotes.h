@@ -97,7 +97,7 @@ private:
     double transportBeat () const;
     /** A key released during a take becomes a recorded note from its key-down beat. */
     void recordReleasedKey (int keyCode);
-    void arrowNoteOff (int generation, int note, int channel);
+    void arrowAuditionNoteOff (int generation, int note, int channel);
     void repaintKeys ();
 };
 

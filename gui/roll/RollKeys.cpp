@@ -141,6 +141,8 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     // ahead of the shortcuts that would start another tool over them.
     if (tools.freeTransformPending && ! ctx.panels.shortcutsOverlayOpen)
     {
+        if (parts.stampPalette.captureKey (key))
+            return true;
         if (! panelCalls.freeTransformKeyPressed (key))
             return false; // Space
         ctx.surface.repaint ();
@@ -156,6 +158,9 @@ bool RollKeys::stageA (const juce::KeyPress& key)
                                                       : AdjustTimingTarget::pitchPoints);
         return true;
     }
+    // The Stamp's key chip waiting for a new audition key takes it before any tool's keys.
+    if (parts.stampPalette.captureKey (key))
+        return true;
     if (ctx.panels.shortcutsOverlayOpen)
         return false;
     if (parts.detuneTool.detuneKeyPressed (key))
@@ -173,63 +178,63 @@ bool RollKeys::overlayKey (const juce::KeyPress& key)
     auto& panels = ctx.panels;
     auto& registry = ShortcutRegistry::instance ();
     const auto c = key.getTextCharacter ();
-    if (panels.shortcutCustomizeMode && panels.shortcutRebindActive)
+    if (panels.shortcutEditorOpen && panels.shortcutCaptureArmed)
     {
         if (isEscape (key))
         {
-            panels.shortcutRebindActive = false;
-            panels.shortcutCustomizeStatus = {};
+            panels.shortcutCaptureArmed = false;
+            panels.shortcutEditorStatus = {};
         }
-        else if (isDeleteCode (key) && panels.shortcutRebindSecond)
+        else if (isDeleteCode (key) && panels.shortcutCaptureAlt)
         {
-            registry.clearAltKey (panels.shortcutRebindAction);
-            panels.shortcutCustomizeStatus = "Removed alt key";
+            registry.clearAltKey (panels.shortcutEditAction);
+            panels.shortcutEditorStatus = "Removed alt key";
             AppSettings::instance ().save ();
-            panels.shortcutRebindActive = false;
+            panels.shortcutCaptureArmed = false;
         }
         else if (c >= 33 && c <= 126)
         {
-            const int action = panels.shortcutRebindAction;
+            const int action = panels.shortcutEditAction;
             const auto conflict = registry.findConflict (action, c);
             if (conflict.valid)
             {
-                panels.shortcutCustomizeStatus =
+                panels.shortcutEditorStatus =
                     conflict.conflict
                         ? "Unbound \"" + conflict.otherName + "\" (was "
                               + juce::String::charToString (juce::CharacterFunctions::toUpperCase (c)) + ")"
                         : juce::String ();
-                if (panels.shortcutRebindSecond)
+                if (panels.shortcutCaptureAlt)
                     registry.setAltKey (action, c);
                 else
                     registry.setPrimaryKey (action, c);
                 AppSettings::instance ().save ();
-                panels.shortcutRebindActive = false;
+                panels.shortcutCaptureArmed = false;
             }
         }
     }
-    else if (panels.shortcutCustomizeMode)
+    else if (panels.shortcutEditorOpen)
     {
         if (isEscape (key))
         {
-            panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
-            panels.shortcutCustomizeStatus = {};
+            panels.shortcutEditorOpen = panels.shortcutCaptureArmed = false;
+            panels.shortcutEditorStatus = {};
         }
     }
     else if (c == '?' || c == '/' || isEscape (key))
     {
         panels.shortcutsOverlayOpen = false;
         panels.shortcutSearchText = {};
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutListScroll = 0.0f;
     }
     else if (codeIs (key, juce::KeyPress::backspaceKey))
     {
         panels.shortcutSearchText = panels.shortcutSearchText.dropLastCharacters (1);
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutListScroll = 0.0f;
     }
     else if (c >= 32 && c <= 126)
     {
         panels.shortcutSearchText += juce::String::charToString (c);
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutListScroll = 0.0f;
     }
     ctx.surface.repaint ();
     return true;
@@ -240,10 +245,10 @@ void RollKeys::toggleShortcutsOverlay ()
     auto& panels = ctx.panels;
     panels.shortcutsOverlayOpen = ! panels.shortcutsOverlayOpen;
     panels.shortcutSearchText = {};
-    panels.shortcutScroll = 0.0f;
-    panels.shortcutCategory = 0;
+    panels.shortcutListScroll = 0.0f;
+    panels.shortcutOverlayIndex = 0;
     if (! panels.shortcutsOverlayOpen)
-        panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
+        panels.shortcutEditorOpen = panels.shortcutCaptureArmed = false;
     ctx.surface.repaint ();
 }
 
@@ -322,11 +327,6 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             launchers.unisonCancel ();
             return true;
         }
-        if (showing (tools.rhythmDialog))
-        {
-            launchers.cancelRhythm ();
-            return true;
-        }
         if (showing (tools.tuneDialog))
         {
             parts.toolWindows.closeToolDialog (tools.tuneDialog);
@@ -337,6 +337,8 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             equationtool::closeEquationDialog (ctx, parts.toolWindows, parts.painter);
             return true;
         }
+        if (parts.stampPalette.chordTargetKey (key))
+            return true;
         laneclipboard::clearRulers (ctx, parts.lanePanel);
         if (ctx.host () != nullptr)
         {
@@ -355,11 +357,13 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             apply ();
         return true;
     }
-    return false;
+    return parts.stampPalette.chordTargetKey (key);
 }
 
 bool RollKeys::heldNotes (const juce::KeyPress& key)
 {
+    if (parts.stampPalette.auditionKey (key))
+        return true;
     auto& notes = parts.keyboardNotes;
     if (notes.computerKeyboardMidiOn && ctx.host () != nullptr && ! key.getModifiers ().isCtrlDown ())
     {
@@ -967,6 +971,9 @@ bool RollKeys::keyStateChanged (bool isKeyDown)
 
 void RollKeys::modifierKeysChanged (const juce::ModifierKeys& mods)
 {
+    // The Point tool's snapped ghost lives only while Ctrl or Alt is held.
+    if (ctx.view.currentTool == 1 && ! mods.isCommandDown () && ! mods.isAltDown ())
+        parts.gestures.ghostPointShown = false;
     if (ctx.view.currentTool == 0 && ! mods.isAnyMouseButtonDown () && ! holdEraseActive)
         ctx.surface.setMouseCursor (parts.cursors.forTool (mods.isCtrlDown () ? 2 : 0, viewCalls.iconArt ()));
     viewCalls.updateToolHint ();

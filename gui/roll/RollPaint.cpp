@@ -57,25 +57,25 @@ void PianoRollEditor::paint (juce::Graphics& g)
     stampPalette.sync (); // the palette follows the tool: every tool change repaints
     // Opening or closing a modal repaints the roll; the windows over it step aside meanwhile.
     toolWindows.keepUnderModals (anyOverlayOpen () || panels.shortcutsOverlayOpen);
-    if (! benchSnapshot.painting)
+    if (! benchSnapshot.renderingStaleCheck)
         painter.clearPaintedAreas ();
-    handOver.beforeFrame (! benchSnapshot.painting);
-    if (benchSnapshot.on && ! benchSnapshot.painting && benchSnapshot.image.isValid ())
+    handOver.beforeFrame (! benchSnapshot.renderingStaleCheck);
+    if (benchSnapshot.sweepActive && ! benchSnapshot.renderingStaleCheck && benchSnapshot.staleReference.isValid ())
     {
-        const auto area = g.getClipBounds ().getIntersection (benchSnapshot.image.getBounds ());
-        benchSnapshot.image.clear (area);
+        const auto area = g.getClipBounds ().getIntersection (benchSnapshot.staleReference.getBounds ());
+        benchSnapshot.staleReference.clear (area);
         {
-            juce::Graphics bench (benchSnapshot.image);
+            juce::Graphics bench (benchSnapshot.staleReference);
             bench.reduceClipRegion (area);
-            const juce::ScopedValueSetter<bool> recursion (benchSnapshot.painting, true);
+            const juce::ScopedValueSetter<bool> recursion (benchSnapshot.renderingStaleCheck, true);
             paint (bench);
         }
         if (rollView.isPlaying.load ())
-            benchSnapshot.playheadXs.push_back (geometry.beatToXInt (rollView.playheadBeat.load ()));
+            benchSnapshot.playheadMarks.push_back (geometry.beatToXInt (rollView.playheadBeat.load ()));
     }
 
     rollView.occludersDirty = handOver.occludersDirty;
-    rollView.paintingBenchSnapshot = benchSnapshot.painting;
+    rollView.paintingBenchSnapshot = benchSnapshot.renderingStaleCheck;
     rollView.playheadHalfWidth = playheadHalfWidth ();
 
     // The profile's scopes open before anything is drawn.
@@ -99,7 +99,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
             .expanded (1)
             .getIntersection (getLocalBounds ());
     // The benchmark's own paint is no frame of the screen: it counts as a paint only.
-    const bool fullFrame = ! benchSnapshot.painting && clip.contains (rollArea);
+    const bool fullFrame = ! benchSnapshot.renderingStaleCheck && clip.contains (rollArea);
     if (fullFrame)
         ++profile.fullFrameCount;
     const double fullFrameStart = juce::Time::getMillisecondCounterHiRes ();
@@ -114,12 +114,12 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
     painter.paintStages (g);
     panels.clearClosedPanelAreas ();
-    if (! benchSnapshot.painting)
+    if (! benchSnapshot.renderingStaleCheck)
         setStatusBarArea (lanePanel.state ().stripFreeArea.toNearestInt ());
     // The stored scroll comes down to the largest this view allows (the window may have grown),
     // so a press finds the row the overlay shows under it.
     if (panels.shortcutsOverlayOpen)
-        panels.shortcutScroll = juce::jmin (panels.shortcutScroll, painter.painted.shortcutScrollMax);
+        panels.shortcutListScroll = juce::jmin (panels.shortcutListScroll, painter.painted.shortcutScrollMax);
     ruler.clearButtonRect = painter.painted.timeSelectionClear;
     ruler.startHandleRect = painter.painted.timeSelectionHandles[0];
     ruler.endHandleRect = painter.painted.timeSelectionHandles[1];
@@ -175,9 +175,10 @@ void PianoRollEditor::paint (juce::Graphics& g)
             profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
     }
     const double end = juce::Time::getMillisecondCounterHiRes ();
-    if (! benchSnapshot.painting)
+    if (! benchSnapshot.renderingStaleCheck)
         profile.lastPaintMs = end - paintStart;
-    if (timed && ! benchSnapshot.painting && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
+    if (timed && ! benchSnapshot.renderingStaleCheck
+        && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
         profile.frameLog.push_back ({paintStart, (float) (end - paintStart), redrawFraction});
     if (timed)
     {
@@ -601,14 +602,14 @@ void PianoRollEditor::refreshView ()
         auto& o = v.shortcuts;
         const auto& registry = ShortcutRegistry::instance ();
         o.search = panels.shortcutSearchText;
-        o.category = panels.shortcutCategory;
-        o.scroll = panels.shortcutScroll;
-        o.customize = panels.shortcutCustomizeMode;
+        o.category = panels.shortcutOverlayIndex;
+        o.scroll = panels.shortcutListScroll;
+        o.customize = panels.shortcutEditorOpen;
         o.customizeTab = panels.shortcutCustomizeTab;
-        o.rebindActive = panels.shortcutRebindActive;
-        o.rebindAction = panels.shortcutRebindAction;
-        o.rebindSecond = panels.shortcutRebindSecond;
-        o.status = panels.shortcutCustomizeStatus;
+        o.rebindActive = panels.shortcutCaptureArmed;
+        o.rebindAction = panels.shortcutEditAction;
+        o.rebindSecond = panels.shortcutCaptureAlt;
+        o.status = panels.shortcutEditorStatus;
         o.thumbDragging = shortcutEditor.scrollDragActive;
         o.thumbHovered = panels.shortcutThumbHovered;
         o.rows = buildShortcutRows (registry);

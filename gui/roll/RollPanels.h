@@ -27,11 +27,11 @@ public:
     bool mpeRecordModalOpen = false;
     bool preferencesOpen = false, cameraSettingsOpen = false, shortcutsOverlayOpen = false, exportModalOpen = false;
     /** The shortcuts overlay's search, tab, scroll and customize view (the key handlers keep them). */
-    juce::String shortcutSearchText, shortcutCustomizeStatus;
-    int shortcutCategory = 0, shortcutCustomizeTab = 0, shortcutRebindAction = -1;
-    float shortcutScroll = 0.0f;
+    juce::String shortcutSearchText, shortcutEditorStatus;
+    int shortcutOverlayIndex = 0, shortcutCustomizeTab = 0, shortcutEditAction = -1;
+    float shortcutListScroll = 0.0f;
     bool shortcutThumbHovered = false; // the list's scroll thumb is under the pointer
-    bool shortcutCustomizeMode = false, shortcutRebindActive = false, shortcutRebindSecond = false;
+    bool shortcutEditorOpen = false, shortcutCaptureArmed = false, shortcutCaptureAlt = false;
     /** The synth swap dialog: open, whether it offers the user's own synth back, and the other
         instance's name. */
     bool synthSwapDialogOpen = false, synthSwapRestore = false;

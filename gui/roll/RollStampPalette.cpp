@@ -715,13 +715,20 @@ void RollStampPalette::restartHeldAudition ()
     parts.audition.restartAudition ();
 }
 
+bool RollStampPalette::shown () const
+{
+    return ctx.view.currentTool == stampTool && palette != nullptr && palette->isVisible ();
+}
+
+bool RollStampPalette::captureKey (const juce::KeyPress& key)
+{
+    return shown () && palette->capturingKey && captureAuditionKey (key);
+}
+
 bool RollStampPalette::handleKey (const juce::KeyPress& key)
 {
-    if (ctx.view.currentTool != stampTool || palette == nullptr || ! palette->isVisible ())
+    if (! shown ())
         return false;
-
-    if (palette->capturingKey)
-        return captureAuditionKey (key);
 
     if (chordEditor != nullptr)
     {
@@ -731,23 +738,30 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
         return true;
     }
 
+    return calls.handleHeldPatternKey (key);
+}
+
+bool RollStampPalette::chordTargetKey (const juce::KeyPress& key)
+{
     // Enter writes the chord built on the target; Escape drops the target.
-    if (key.getKeyCode () == juce::KeyPress::returnKey && ! key.getModifiers ().isAnyModifierKeyDown ()
-        && calls.turnSelectedNoteIntoChord ())
-        return true;
+    if (! shown () || key.getModifiers ().isAnyModifierKeyDown ())
+        return false;
+    if (key.getKeyCode () == juce::KeyPress::returnKey)
+        return calls.turnSelectedNoteIntoChord ();
+    return key.getKeyCode () == juce::KeyPress::escapeKey && calls.dismissChordBuildTarget ();
+}
 
-    if (key.getKeyCode () == juce::KeyPress::escapeKey && calls.dismissChordBuildTarget ())
-        return true;
-
-    if (calls.handleHeldPatternKey (key))
-        return true;
-
+bool RollStampPalette::isStampAuditionKey (const juce::KeyPress& key)
+{
     const auto audition = stampAuditionKeyPress ();
-
     // Letters match in either case, as key presses compare.
-    if (ctx.host () == nullptr
-        || ! (juce::KeyPress (key.getKeyCode (), key.getModifiers ().withoutMouseButtons (), 0)
-              == juce::KeyPress (audition.getKeyCode (), audition.getModifiers ().withoutMouseButtons (), 0)))
+    return juce::KeyPress (key.getKeyCode (), key.getModifiers ().withoutMouseButtons (), 0)
+           == juce::KeyPress (audition.getKeyCode (), audition.getModifiers ().withoutMouseButtons (), 0);
+}
+
+bool RollStampPalette::auditionKey (const juce::KeyPress& key)
+{
+    if (! shown () || ctx.host () == nullptr || ! isStampAuditionKey (key))
         return false;
 
     auto& sound = parts.sound;

@@ -75,9 +75,19 @@ public:
         its momentum only repaints. Message thread. */
     void chordWheel (const juce::ModifierKeys& mods, const juce::MouseWheelDetails& wheel);
 
-    /** With the Stamp tool: the key chip's capture, the held pattern's transposition, then the
-        audition key. True when taken. */
+    // The keys below: each true when taken, only with the Stamp tool and its palette shown; the
+    // roll's key chain calls them at their own places. Message thread.
+    /** The key chip waiting for a new audition key takes the key. */
+    bool captureKey (const juce::KeyPress& key);
+    /** The custom chord editor holds the keyboard; then the held pattern's transposition. */
     bool handleKey (const juce::KeyPress& key);
+    /** Enter writes the chord on the build target, Escape drops the target. */
+    bool chordTargetKey (const juce::KeyPress& key);
+    /** The audition key plays the chosen chord while it is held. */
+    bool auditionKey (const juce::KeyPress& key);
+    /** Whether a key is the stored audition key: the same modifiers (mouse buttons aside) and the
+        same key code, letters in either case. Message thread. */
+    static bool isStampAuditionKey (const juce::KeyPress& key);
 
     /** Whether the Patterns tab holds a pattern under the pointer (the Stamp tool, the tab shown,
         a pattern picked). */
@@ -129,6 +139,7 @@ private:
     void previewSwitched ();
     void resetKey ();
     bool captureAuditionKey (const juce::KeyPress& key);
+    bool shown () const;
     int heldPatternLowestOffset () const;
     /** The roll's held pattern follows the picked card. */
     void holdPickedPattern ();

@@ -298,13 +298,18 @@ bool StampSound::selectionChanged (const std::set<int>& selection)
 
 void StampSound::selectionChangeAudition ()
 {
-    if (chordBuildTarget (chordBuild) == nullptr || ! chordBuild.chords.chordPreviewOn)
-    {
+    if (! previewChordOnTarget ())
         updateChordGhost ();
-        return;
-    }
+}
+
+bool StampSound::previewChordOnTarget ()
+{
+    if (chordBuild.ctx.view.currentTool != 5 || chordBuildTarget (chordBuild) == nullptr
+        || ! chordBuild.chords.chordPreviewOn)
+        return false;
     if (! updateChordGhost ())
         reauditionChord ();
+    return true;
 }
 
 void StampSound::scheduleAuditionRelease (int generation, int delayMs)

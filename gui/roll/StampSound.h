@@ -141,6 +141,9 @@ public:
     /** A selection change with the Stamp tool sounds the chord on the build target it leads to,
         also one that just appeared (a Stamp press plays its own and marks the selection seen). */
     void selectionChangeAudition ();
+    /** With the Stamp tool, a chord on the build target and the preview switch on: the chord
+        follows the target (a moved note) and sounds, once. False, doing nothing, otherwise. */
+    bool previewChordOnTarget ();
     /** Notes the roll's selection; true when it differs from the one seen last. */
     bool selectionChanged (const std::set<int>& selection);
     /** The chord on the build target as last seen (0: no target). */

@@ -50,10 +50,10 @@ void benchStep (benchmark::State& state)
     int tick = 0;
     for (auto _ : state)
     {
-        bench.roll.benchSteps.runBenchStep (step, tick++);
+        bench.roll.runBenchStep (step, tick++);
         bench.paint ();
     }
-    bench.roll.benchSteps.finishBenchRun (step);
+    bench.roll.finishBenchRun (step);
     state.counters["step"] = step;
 }
 // 0 scroll X, 1 scroll Y, 2 zoom X, 3 zoom Y, 4 drag, 5 pops, 6 press cycles, 7 hover sweep.

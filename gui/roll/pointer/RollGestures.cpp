@@ -30,6 +30,13 @@ std::optional<double> RollGestures::rulerRangeStart () const
     return std::nullopt;
 }
 
+std::optional<double> RollGestures::rulerRangeLength () const
+{
+    if (const auto start = rulerRangeStart ())
+        return peers.ruler.selection.end - *start;
+    return std::nullopt;
+}
+
 namespace
 {
 // The held side keeps its handle; the other becomes its mirror. A non-zero side is the in-handle.

@@ -525,6 +525,8 @@ public:
     bool isRepeatSpanShown () const;
     /** The start of the ruler's time selection while one is made and not empty. */
     std::optional<double> rulerRangeStart () const;
+    /** Its length in beats, under the same condition. Message thread. */
+    std::optional<double> rulerRangeLength () const;
     /** Keeps the span in step with the selection: snapped to the grid around it until the user
         drags a span handle, then moved with it. Before each paint. */
     void syncRepeatSpan ();

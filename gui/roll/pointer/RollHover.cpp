@@ -915,7 +915,7 @@ bool RollGestures::hoverHeaderButtons (juce::Point<float> pos)
     if (hoverStatesPanel (pos))
         return true;
     if (const auto& customize = ctx.painted.shortcutCustomizeButtonRect;
-        ctx.panels.shortcutsOverlayOpen && ! ctx.panels.shortcutCustomizeMode && customize.contains (pos))
+        ctx.panels.shortcutsOverlayOpen && ! ctx.panels.shortcutEditorOpen && customize.contains (pos))
         return pointing ();
     // The banner is drawn only while the computer keyboard plays; the whole of it is a button.
     if (const auto& banner = ctx.painted.keyboardBannerRect; banner.contains (pos))

@@ -39,7 +39,6 @@ void PianoRollEditor::zoomXAt (float x, float factor)
     else
         scroll = juce::jmin (scroll, juce::jmax (juce::jmax (g.timelineBeats - visible, 0.0), -m));
     g.scrollX = (float) scroll;
-    repaint ();
 }
 
 void PianoRollEditor::zoomYAt (float y, float factor)
@@ -57,7 +56,6 @@ void PianoRollEditor::zoomYAt (float y, float factor)
         lo = hi = (lo + hi) / 2.0;
     g.zoomY = (float) zoom;
     g.scrollY = (float) juce::jlimit (lo, hi, scroll);
-    repaint ();
 }
 
 void PianoRollEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
@@ -65,6 +63,7 @@ void PianoRollEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     zoomXAt (e.position.x, scaleFactor);
     zoomYAt (e.position.y, scaleFactor);
+    repaintViewArea ();
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -80,8 +79,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (panels.shortcutsOverlayOpen && vertical)
     {
-        panels.shortcutScroll = juce::jlimit (0.0f, juce::jmax (0.0f, painter.painted.shortcutScrollMax),
-                                              panels.shortcutScroll - dy * 80.0f);
+        panels.shortcutListScroll = juce::jlimit (0.0f, juce::jmax (0.0f, painter.painted.shortcutScrollMax),
+                                                  panels.shortcutListScroll - dy * 80.0f);
         repaint ();
         return;
     }
@@ -167,6 +166,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
             zoomXAt (e.position.x, zoomFactor (delta, 0.9f));
         else
             zoomYAt (e.position.y, zoomFactor (delta, 1.0f));
+        repaintViewArea ();
         return;
     }
 
@@ -187,7 +187,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     {
         const float d = std::abs (dx) <= std::abs (dy) ? dy : dx;
         scrollHorizontally (g.scrollX - visibleBeats * 0.08 * u * d);
-        repaint ();
+        repaintViewArea ();
         return;
     }
 
@@ -206,7 +206,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         scrollHorizontally (g.scrollX - visibleBeats * 0.06 * accelerated (dx));
     if (vertical)
         g.scrollY = g.clampScrollY (g.scrollY - (128.0f / g.zoomY) * (horizontal ? 0.12f : 0.1f) * accelerated (dy));
-    repaint ();
+    // The view moved under the header's top row, which shows nothing of it.
+    repaintViewArea ();
 }
 
 } // namespace quirkstave

@@ -31,19 +31,21 @@ void ShortcutEditorClicks::open (bool editing)
 {
     auto& panels = ctx.panels;
     panels.shortcutsOverlayOpen = true;
-    panels.shortcutCustomizeMode = editing;
-    panels.shortcutRebindActive = false;
-    panels.shortcutCustomizeStatus = {};
-    panels.shortcutScroll = 0.0f;
+    panels.shortcutEditorOpen = editing;
+    panels.shortcutCaptureArmed = false;
+    panels.shortcutEditorStatus = {};
+    // The list opens whole: a search left from an earlier visit would hide rows.
+    panels.shortcutSearchText = {};
+    panels.shortcutListScroll = 0.0f;
     ctx.surface.repaint ();
 }
 
 void ShortcutEditorClicks::close ()
 {
     auto& panels = ctx.panels;
-    panels.shortcutsOverlayOpen = panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
+    panels.shortcutsOverlayOpen = panels.shortcutEditorOpen = panels.shortcutCaptureArmed = false;
     panels.shortcutSearchText = {};
-    panels.shortcutScroll = 0.0f;
+    panels.shortcutListScroll = 0.0f;
     panels.shortcutThumbHovered = false;
     scrollDragActive = false;
     ctx.surface.repaint ();
@@ -56,7 +58,7 @@ bool ShortcutEditorClicks::press (juce::Point<float> p, const juce::ModifierKeys
     const auto f = frame ();
     if (! pressScrollBar (p))
     {
-        if (ctx.panels.shortcutCustomizeMode)
+        if (ctx.panels.shortcutEditorOpen)
             pressEditing (f, p, mods);
         else
             pressView (f, p);
@@ -80,7 +82,8 @@ bool ShortcutEditorClicks::pressScrollBar (juce::Point<float> p)
     {
         scrollGrab = thumb.getHeight () * 0.5f;
         const float travel = juce::jmax (1.0f, track.getHeight () - thumb.getHeight ());
-        ctx.panels.shortcutScroll = juce::jlimit (0.0f, 1.0f, (p.y - scrollGrab - track.getY ()) / travel) * maximum;
+        ctx.panels.shortcutListScroll =
+            juce::jlimit (0.0f, 1.0f, (p.y - scrollGrab - track.getY ()) / travel) * maximum;
     }
     scrollDragActive = true;
     return true;
@@ -93,7 +96,7 @@ bool ShortcutEditorClicks::dragScrollBar (juce::Point<float> p)
     const auto& painted = ctx.painted;
     const auto track = painted.shortcutScrollTrack, thumb = painted.shortcutScrollThumb;
     const float travel = juce::jmax (1.0f, track.getHeight () - thumb.getHeight ());
-    ctx.panels.shortcutScroll =
+    ctx.panels.shortcutListScroll =
         juce::jlimit (0.0f, 1.0f, (p.y - scrollGrab - track.getY ()) / travel) * painted.shortcutScrollMax;
     ctx.surface.repaint ();
     return true;
@@ -107,7 +110,7 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
     const float s = f.s;
     const auto blockedByConflict = [&panels]
     {
-        panels.shortcutCustomizeStatus = "Fix conflicts first!";
+        panels.shortcutEditorStatus = "Fix conflicts first!";
         panels.shortcutCustomizeTab = 1;
     };
 
@@ -115,15 +118,15 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
     {
         if (modifierConflict ())
             return blockedByConflict ();
-        panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
-        panels.shortcutCustomizeStatus = {};
+        panels.shortcutEditorOpen = panels.shortcutCaptureArmed = false;
+        panels.shortcutEditorStatus = {};
         return save ();
     }
     if (painted.shortcutResetDefaultsRect.contains (p))
     {
         registry.resetToDefaults ();
-        panels.shortcutRebindActive = false;
-        panels.shortcutCustomizeStatus = "Reset to defaults";
+        panels.shortcutCaptureArmed = false;
+        panels.shortcutEditorStatus = "Reset to defaults";
         return save ();
     }
 
@@ -133,9 +136,9 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
                 .contains (p))
         {
             panels.shortcutCustomizeTab = i;
-            panels.shortcutRebindActive = false;
-            panels.shortcutCustomizeStatus = {};
-            panels.shortcutScroll = 0.0f;
+            panels.shortcutCaptureArmed = false;
+            panels.shortcutEditorStatus = {};
+            panels.shortcutListScroll = 0.0f;
             ctx.painted.shortcutScrollTrack = ctx.painted.shortcutScrollThumb = {};
             return;
         }
@@ -163,9 +166,9 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
             const auto& mine = registry.modifierBinding (id);
             const auto& other = registry.modifierBinding (1 - id);
             if (modifierConflict ())
-                panels.shortcutCustomizeStatus = mine.name + " conflicts with " + other.name;
+                panels.shortcutEditorStatus = mine.name + " conflicts with " + other.name;
             else
-                panels.shortcutCustomizeStatus = mine.name + " set to " + modifierBindingName (mine);
+                panels.shortcutEditorStatus = mine.name + " set to " + modifierBindingName (mine);
             if (! modifierConflict ())
                 save ();
             return;
@@ -175,7 +178,7 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
 
     if (! inside)
     {
-        panels.shortcutCustomizeMode = false;
+        panels.shortcutEditorOpen = false;
         return close ();
     }
     pressKeyRow (f, p, mods);
@@ -191,12 +194,12 @@ void ShortcutEditorClicks::pressKeyRow (const Frame& f, juce::Point<float> p, co
     if (p.x < listLeft || p.x >= listLeft + listWidth || p.y < listTop || p.y >= listBottom)
         return;
     const float rowHeight = 38.0f * s;
-    const int row = (int) std::floor ((p.y - listTop + panels.shortcutScroll) / rowHeight);
+    const int row = (int) std::floor ((p.y - listTop + panels.shortcutListScroll) / rowHeight);
     const auto& order = shortcutDisplayOrder ();
     if (row < 0 || row >= (int) order.size ())
         return;
     const int id = order[(size_t) row];
-    const float rowTop = listTop - panels.shortcutScroll + (float) row * rowHeight;
+    const float rowTop = listTop - panels.shortcutListScroll + (float) row * rowHeight;
     const juce::Rectangle<float> keyChip (listLeft + 10.0f * s, rowTop + (38.0f - 24.0f) * 0.5f * s, 44.0f * s,
                                           24.0f * s);
     const auto altChip = keyChip.translated (44.0f * s + 6.0f * s, 0.0f);
@@ -209,27 +212,27 @@ void ShortcutEditorClicks::pressKeyRow (const Frame& f, juce::Point<float> p, co
         if (altChip.contains (p))
         {
             registry.clearAlternateKey (id);
-            panels.shortcutCustomizeStatus = "Cleared alt key for " + quoted;
+            panels.shortcutEditorStatus = "Cleared alt key for " + quoted;
         }
         else if (b.altKey != 0)
         {
             registry.assignKey (id, (juce::juce_wchar) b.altKey);
             registry.clearAlternateKey (id);
-            panels.shortcutCustomizeStatus = "Moved alt key to primary for " + quoted;
+            panels.shortcutEditorStatus = "Moved alt key to primary for " + quoted;
         }
         else
         {
             registry.clearKeys (id);
-            panels.shortcutCustomizeStatus = "Cleared " + quoted;
+            panels.shortcutEditorStatus = "Cleared " + quoted;
         }
-        panels.shortcutRebindActive = false;
+        panels.shortcutCaptureArmed = false;
         return save ();
     }
 
-    panels.shortcutRebindActive = true;
-    panels.shortcutRebindAction = id;
-    panels.shortcutRebindSecond = mods.isLeftButtonDown () && altChip.contains (p);
-    panels.shortcutCustomizeStatus = {};
+    panels.shortcutCaptureArmed = true;
+    panels.shortcutEditAction = id;
+    panels.shortcutCaptureAlt = mods.isLeftButtonDown () && altChip.contains (p);
+    panels.shortcutEditorStatus = {};
 }
 
 void ShortcutEditorClicks::pressView (const Frame& f, juce::Point<float> p)
@@ -241,18 +244,18 @@ void ShortcutEditorClicks::pressView (const Frame& f, juce::Point<float> p)
         return close ();
     if (painted.shortcutCustomizeButtonRect.contains (p))
     {
-        panels.shortcutCustomizeMode = true;
-        panels.shortcutRebindActive = false;
-        panels.shortcutCustomizeStatus = {};
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutEditorOpen = true;
+        panels.shortcutCaptureArmed = false;
+        panels.shortcutEditorStatus = {};
+        panels.shortcutListScroll = 0.0f;
         return;
     }
     const float left = f.x0 + 20.0f * s, right = f.x0 + f.w - 20.0f * s, top = f.y0 + 78.0f * s;
     if (p.x >= left && p.x < right && p.y >= top && p.y < top + 20.0f * s)
     {
         const float cell = (f.w - 40.0f * s - 28.0f * s) / 8.0f;
-        panels.shortcutCategory = juce::jlimit (0, 7, (int) std::floor ((p.x - left) / (cell + 4.0f * s)));
-        panels.shortcutScroll = 0.0f;
+        panels.shortcutOverlayIndex = juce::jlimit (0, 7, (int) std::floor ((p.x - left) / (cell + 4.0f * s)));
+        panels.shortcutListScroll = 0.0f;
         return;
     }
     if (! juce::Rectangle<float> (f.x0, f.y0, f.w, f.h).contains (p))

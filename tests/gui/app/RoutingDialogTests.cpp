@@ -294,6 +294,36 @@ TEST (MidiSettingsDialog, InputRowsToggleTheirPortAndTheListScrollsPastFour)
     EXPECT_FALSE (rig.hits ().switchRows[2].isEmpty ());
 }
 
+// A port counts as new against the last list that had any ports: after every port was gone, the
+// one not seen before is outlined and scrolled into view; the first list marks none.
+TEST (MidiSettingsDialog, TheNewPortIsMeasuredAgainstTheLastListThatHadPorts)
+{
+    Rig rig;
+    auto& d = rig.dialog;
+    struct Step
+    {
+        juce::StringArray names;
+        int newPort, firstRow;
+    };
+    const Step steps[] = {{{"A", "B"}, -1, 0},
+                          {{}, -1, 0},
+                          {{"A", "C"}, 1, 0},
+                          {{"A"}, 1, 0},
+                          {{"A", "B", "C", "D", "E", "F", "G"}, 1, 0},
+                          {{"A", "B", "C", "D", "E", "F", "G", "H"}, 7, 4}};
+    juce::uint32 now = 1000;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.names.joinIntoString (","));
+        now += 100;
+        d.takeInputNames (step.names, now);
+        EXPECT_EQ (d.inputNames, step.names);
+        EXPECT_EQ (d.newPortIndex, step.newPort);
+        EXPECT_EQ (d.firstVisibleRow, step.firstRow);
+    }
+    EXPECT_EQ (d.newPortTime, now);
+}
+
 TEST (MidiSettingsDialog, TheOutputMenuOffersNoneAndEveryPortAndAnswersOnlyALiveDialog)
 {
     auto rig = std::make_unique<Rig> ();

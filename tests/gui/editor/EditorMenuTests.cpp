@@ -224,19 +224,19 @@ TEST (EditorMenus, TheOptionsMenuOfAPlugInHasSixItems)
 
     // Customize Shortcuts opens the key list as it first opens: nothing left of a last visit.
     auto& panels = editor.getPianoRoll ().panels;
-    panels.shortcutCustomizeStatus = "Bound Ctrl+J";
+    panels.shortcutEditorStatus = "Bound Ctrl+J";
     panels.shortcutSearchText = "loop";
-    panels.shortcutRebindActive = true;
-    panels.shortcutScroll = 80.0f;
+    panels.shortcutCaptureArmed = true;
+    panels.shortcutListScroll = 80.0f;
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     editor.getMenus ().handleOptionsMenuResult (1);
     EXPECT_TRUE (editor.getPianoRoll ().isVisible ());
     EXPECT_TRUE (panels.shortcutsOverlayOpen);
-    EXPECT_TRUE (panels.shortcutCustomizeMode);
-    EXPECT_FALSE (panels.shortcutRebindActive);
-    EXPECT_TRUE (panels.shortcutCustomizeStatus.isEmpty ());
+    EXPECT_TRUE (panels.shortcutEditorOpen);
+    EXPECT_FALSE (panels.shortcutCaptureArmed);
+    EXPECT_TRUE (panels.shortcutEditorStatus.isEmpty ());
     EXPECT_TRUE (panels.shortcutSearchText.isEmpty ());
-    EXPECT_EQ (panels.shortcutScroll, 0.0f);
+    EXPECT_EQ (panels.shortcutListScroll, 0.0f);
 }
 
 TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)

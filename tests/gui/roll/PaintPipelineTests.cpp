@@ -742,8 +742,8 @@ TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
 TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPositions)
 {
     timing = true;
-    roll.benchSnapshot.on = true;
-    roll.benchSnapshot.image =
+    roll.benchSnapshot.sweepActive = true;
+    roll.benchSnapshot.staleReference =
         juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
     roll.rollView.isPlaying = true;
     roll.rollView.playheadBeat = 2.0;
@@ -751,15 +751,15 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     const auto shown = paintOnce ();
 
     EXPECT_EQ (roll.profile.frameLog.size (), logged + 1); // the inner paint writes no entry
-    ASSERT_EQ (roll.benchSnapshot.playheadXs.size (), 1u);
-    EXPECT_EQ (roll.benchSnapshot.playheadXs[0], roll.getGeometry ().beatToXInt (2.0));
+    ASSERT_EQ (roll.benchSnapshot.playheadMarks.size (), 1u);
+    EXPECT_EQ (roll.benchSnapshot.playheadMarks[0], roll.getGeometry ().beatToXInt (2.0));
     for (auto p : {juce::Point<int> (600, 400), juce::Point<int> (20, 300), juce::Point<int> (700, 50)})
-        EXPECT_EQ (roll.benchSnapshot.image.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
+        EXPECT_EQ (roll.benchSnapshot.staleReference.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
 
     // Not while the driver has it off.
-    roll.benchSnapshot.on = false;
+    roll.benchSnapshot.sweepActive = false;
     paintOnce ();
-    EXPECT_EQ (roll.benchSnapshot.playheadXs.size (), 1u);
+    EXPECT_EQ (roll.benchSnapshot.playheadMarks.size (), 1u);
     roll.rollView.isPlaying = false;
     timing = false;
 }
@@ -1126,11 +1126,11 @@ TEST_F (PipelineFixture, AfterAModalClosesTheStampPaletteStillLiesUnderTheBypass
 // the full frames' average: one whole-roll paint is one full frame.
 TEST_F (PipelineFixture, TheBenchmarksOwnPaintAddsNoFullFrame)
 {
-    roll.benchSnapshot.on = true;
-    roll.benchSnapshot.image =
+    roll.benchSnapshot.sweepActive = true;
+    roll.benchSnapshot.staleReference =
         juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
     paintOnce ();
-    roll.benchSnapshot.on = false;
+    roll.benchSnapshot.sweepActive = false;
     EXPECT_EQ (roll.profile.paintCount, 2) << "the benchmark's paint is counted";
     EXPECT_EQ (roll.profile.fullFrameCount, 1);
 }

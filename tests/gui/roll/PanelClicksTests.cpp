@@ -572,7 +572,7 @@ struct ShortcutEditorFixture : PanelFixture
     juce::Point<float> keyChip (int row, bool alternative) const
     {
         const auto f = modalFrame ();
-        const float top = f.getY () + 106.0f * s () - roll.panels.shortcutScroll + (float) row * 38.0f * s ();
+        const float top = f.getY () + 106.0f * s () - roll.panels.shortcutListScroll + (float) row * 38.0f * s ();
         const float x = f.getX () + 30.0f * s () + (alternative ? 50.0f * s () : 0.0f) + 22.0f * s ();
         return {x, top + 19.0f * s ()};
     }
@@ -587,10 +587,10 @@ TEST_F (ShortcutEditorFixture, TheViewModeChoosesCategoriesAndStartsEditing)
     const auto f = modalFrame ();
     const float cell = (f.getWidth () - 68.0f * s ()) / 8.0f;
     click (juce::Point<float> (f.getX () + 20.0f * s () + 2.5f * (cell + 4.0f * s ()), f.getY () + 88.0f * s ()));
-    EXPECT_EQ (panels.shortcutCategory, 2);
+    EXPECT_EQ (panels.shortcutOverlayIndex, 2);
 
     click (roll.painter.painted.shortcutCustomizeButtonRect);
-    EXPECT_TRUE (panels.shortcutCustomizeMode);
+    EXPECT_TRUE (panels.shortcutEditorOpen);
     EXPECT_TRUE (panels.shortcutsOverlayOpen);
     roll.shortcutEditor.open (false);
     paintOnce ();
@@ -613,16 +613,16 @@ TEST_F (ShortcutEditorFixture, ModifierConflictsBlockDoneUntilMended)
     registry.setModifierBinding (1, 0);
     paintOnce ();
     click (roll.painter.painted.shortcutDoneRect);
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Fix conflicts first!");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Fix conflicts first!");
     EXPECT_EQ (panels.shortcutCustomizeTab, 1) << "the Modifiers tab is shown";
-    EXPECT_TRUE (panels.shortcutCustomizeMode);
+    EXPECT_TRUE (panels.shortcutEditorOpen);
 
     // Raw Ctrl is held by the Ctrl key: still one key for two actions.
     registry.setModifierBinding (1, 3);
-    panels.shortcutCustomizeStatus = {};
+    panels.shortcutEditorStatus = {};
     paintOnce ();
     click (roll.painter.painted.shortcutDoneRect);
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Fix conflicts first!");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Fix conflicts first!");
     EXPECT_TRUE (buildShortcutModifierRows (registry)[0].conflict);
     EXPECT_EQ (buildShortcutModifierRows (registry)[0].conflictWith, "Add Pitch Points");
     registry.setModifierBinding (1, 0);
@@ -637,18 +637,18 @@ TEST_F (ShortcutEditorFixture, ModifierConflictsBlockDoneUntilMended)
     file.deleteFile ();
     click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
     EXPECT_EQ (registry.modifierBinding (1).modifier, 1);
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Add Pitch Points set to Alt");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Add Pitch Points set to Alt");
     EXPECT_TRUE (file.existsAsFile ()) << "saved";
     click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
     click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
     EXPECT_EQ (registry.modifierBinding (1).modifier, 0) << "Alt -> Shift -> Ctrl";
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Add Pitch Points conflicts with Highlight Select");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Add Pitch Points conflicts with Highlight Select");
     click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
 
     paintOnce ();
     click (roll.painter.painted.shortcutDoneRect);
-    EXPECT_FALSE (panels.shortcutCustomizeMode) << "no conflict: Done ends editing";
-    EXPECT_TRUE (panels.shortcutCustomizeStatus.isEmpty ());
+    EXPECT_FALSE (panels.shortcutEditorOpen) << "no conflict: Done ends editing";
+    EXPECT_TRUE (panels.shortcutEditorStatus.isEmpty ());
 }
 
 TEST_F (ShortcutEditorFixture, KeyChipsClearMoveAndCaptureKeys)
@@ -662,30 +662,30 @@ TEST_F (ShortcutEditorFixture, KeyChipsClearMoveAndCaptureKeys)
     click (keyChip (0, false), right);
     EXPECT_EQ (registry.binding (0).key, 'm');
     EXPECT_EQ (registry.binding (0).altKey, 0);
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Moved alt key to primary for \"Pencil\"");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Moved alt key to primary for \"Pencil\"");
     click (keyChip (0, false), right);
     EXPECT_EQ (registry.binding (0).key, 0);
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Cleared \"Pencil\"");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Cleared \"Pencil\"");
 
     click (keyChip (3, true), left);
-    EXPECT_TRUE (panels.shortcutRebindActive);
-    EXPECT_EQ (panels.shortcutRebindAction, 3);
-    EXPECT_TRUE (panels.shortcutRebindSecond);
+    EXPECT_TRUE (panels.shortcutCaptureArmed);
+    EXPECT_EQ (panels.shortcutEditAction, 3);
+    EXPECT_TRUE (panels.shortcutCaptureAlt);
     click (keyChip (3, true), right);
     EXPECT_EQ (registry.binding (3).altKey, 0);
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Cleared alt key for \"Select\"");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Cleared alt key for \"Select\"");
 
     // Scrolled by five rows, the top visible row is the sixth action of the list.
-    panels.shortcutScroll = 5.0f * 38.0f * s ();
+    panels.shortcutListScroll = 5.0f * 38.0f * s ();
     click (keyChip (5, false), left);
-    EXPECT_EQ (panels.shortcutRebindAction, 5);
-    EXPECT_FALSE (panels.shortcutRebindSecond);
+    EXPECT_EQ (panels.shortcutEditAction, 5);
+    EXPECT_FALSE (panels.shortcutCaptureAlt);
 
     paintOnce ();
     click (roll.painter.painted.shortcutResetDefaultsRect);
     EXPECT_EQ (registry.binding (0).key, 'v');
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Reset to defaults");
-    EXPECT_FALSE (panels.shortcutRebindActive);
+    EXPECT_EQ (panels.shortcutEditorStatus, "Reset to defaults");
+    EXPECT_FALSE (panels.shortcutCaptureArmed);
 
     const auto f = modalFrame ();
     click (juce::Point<float> (f.getX () - 5.0f, f.getCentreY ()));
@@ -703,17 +703,17 @@ TEST_F (ShortcutEditorFixture, TheScrollBarJumpsAndFollowsTheThumb)
     ASSERT_GT (maximum, 0.0f);
 
     click (juce::Point<float> (track.getCentreX (), track.getBottom () - 1.0f));
-    EXPECT_NEAR (panels.shortcutScroll, maximum, 1.0f) << "a press at the bottom of the track jumps to the end";
-    EXPECT_FALSE (panels.shortcutRebindActive) << "the scroll bar took the press";
+    EXPECT_NEAR (panels.shortcutListScroll, maximum, 1.0f) << "a press at the bottom of the track jumps to the end";
+    EXPECT_FALSE (panels.shortcutCaptureArmed) << "the scroll bar took the press";
 
-    panels.shortcutScroll = 0.0f;
+    panels.shortcutListScroll = 0.0f;
     paintOnce ();
     const auto p = roll.painter.painted.shortcutScrollThumb.getCentre ();
     roll.mouseDown (event (p, left));
     EXPECT_TRUE (roll.shortcutEditor.scrollDragActive);
     const float travel = track.getHeight () - thumb.getHeight ();
     roll.mouseDrag (event (p.translated (0.0f, travel * 0.5f), left));
-    EXPECT_NEAR (panels.shortcutScroll, maximum * 0.5f, 1.0f);
+    EXPECT_NEAR (panels.shortcutListScroll, maximum * 0.5f, 1.0f);
     roll.mouseUp (event (p.translated (0.0f, travel * 0.5f), {}));
     EXPECT_FALSE (roll.shortcutEditor.scrollDragActive);
 }
@@ -731,14 +731,14 @@ TEST_F (ShortcutEditorFixture, AfterTheWindowGrowsAPressActsOnTheRowShownUnderIt
     ASSERT_FALSE (track.isEmpty ());
     click (juce::Point<float> (track.getCentreX (), track.getBottom () - 1.0f));
     const float shortEnd = roll.painter.painted.shortcutScrollMax;
-    ASSERT_NEAR (panels.shortcutScroll, shortEnd, 1.0f);
+    ASSERT_NEAR (panels.shortcutListScroll, shortEnd, 1.0f);
 
     roll.setSize (roll.getWidth (), 900);
     paintOnce ();
     const float tallEnd = roll.painter.painted.shortcutScrollMax;
     ASSERT_GT (tallEnd, 0.0f) << "the list still overflows";
     ASSERT_LT (tallEnd, shortEnd - 38.0f * s ());
-    EXPECT_FLOAT_EQ (panels.shortcutScroll, tallEnd);
+    EXPECT_FLOAT_EQ (panels.shortcutListScroll, tallEnd);
 
     // The first row shown whole under the list's top, where the overlay draws it.
     const auto& rows = roll.rollView.shortcuts.keyRows;
@@ -750,8 +750,8 @@ TEST_F (ShortcutEditorFixture, AfterTheWindowGrowsAPressActsOnTheRowShownUnderIt
     const int action = rows[(size_t) row].id;
     ASSERT_NE (registry.binding (action).key, 0);
     click (chip, left);
-    EXPECT_TRUE (panels.shortcutRebindActive);
-    EXPECT_EQ (panels.shortcutRebindAction, action);
+    EXPECT_TRUE (panels.shortcutCaptureArmed);
+    EXPECT_EQ (panels.shortcutEditAction, action);
     click (chip, right);
     EXPECT_EQ (registry.binding (action).key, 0) << "the right press cleared the action shown there";
 }
@@ -1301,7 +1301,7 @@ TEST_F (PanelFixture, TheHelpBarTakesEveryPressInsideIt)
     click (bar.layout.allShortcuts);
     EXPECT_FALSE (roll.panels.helpBarOpen);
     EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
-    EXPECT_FALSE (roll.panels.shortcutCustomizeMode);
+    EXPECT_FALSE (roll.panels.shortcutEditorOpen);
     HelpBarClicks::currentTab = 0;
 }
 

@@ -104,14 +104,14 @@ TEST_F (BenchFixture, AnEmptyRollsSweepHasTheNineFixedSteps)
 {
     roll.benchSteps.snapshotFolderOverride = juce::File::createTempFile ("sweep");
     roll.benchSteps.runBenchStep (7, 0);
-    EXPECT_TRUE (roll.benchSnapshot.on);
+    EXPECT_TRUE (roll.benchSnapshot.sweepActive);
     ASSERT_EQ (roll.benchSteps.sweepSteps.size (), 9u);
     EXPECT_EQ (roll.benchSteps.sweepSteps[6].label, "piano keys");
     EXPECT_EQ (roll.benchSteps.sweepStepLabel, "grid point 0");
     EXPECT_TRUE (roll.benchSteps.sweepInfo.startsWith ("grid "));
     roll.benchSteps.finishBenchRun (7);
-    EXPECT_FALSE (roll.benchSnapshot.on);
-    EXPECT_FALSE (roll.benchSnapshot.image.isValid ());
+    EXPECT_FALSE (roll.benchSnapshot.sweepActive);
+    EXPECT_FALSE (roll.benchSnapshot.staleReference.isValid ());
 }
 
 TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPicture)
@@ -124,7 +124,7 @@ TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPict
     ASSERT_EQ (bench.staleTileColumns, 50);
     // The screen shows something a full repaint would not: the tile at column 1, row 0.
     {
-        juce::Graphics g (roll.benchSnapshot.image);
+        juce::Graphics g (roll.benchSnapshot.staleReference);
         g.setColour (juce::Colour (0xff00ff00));
         g.fillRect (16, 0, 16, 16);
     }
@@ -147,10 +147,10 @@ TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPict
 
     // After sixteen pictures a record carries none.
     bench.staleShotCount = 16;
-    roll.benchSnapshot.image = {};
+    roll.benchSnapshot.staleReference = {};
     bench.writeBenchSnapshot ();
     {
-        juce::Graphics g (roll.benchSnapshot.image);
+        juce::Graphics g (roll.benchSnapshot.staleReference);
         g.setColour (juce::Colour (0xff00ff00));
         g.fillRect (64, 64, 16, 16);
     }
@@ -178,14 +178,124 @@ TEST_F (BenchFixture, TheBenchPictureLeavesTheCursorOutWhileTheOccludersWait)
 
     auto& bench = roll.benchSteps;
     bench.writeBenchSnapshot ();
-    const auto withCursor = roll.benchSnapshot.image.getPixelAt (x, y);
+    const auto withCursor = roll.benchSnapshot.staleReference.getPixelAt (x, y);
     EXPECT_EQ (cursor.lastPlayheadX, x) << "the bench's frame leaves the screen cursor's place alone";
 
     roll.handOver.occludersDirty = true;
-    roll.benchSnapshot.image = {};
+    roll.benchSnapshot.staleReference = {};
     bench.writeBenchSnapshot ();
-    EXPECT_NE (roll.benchSnapshot.image.getPixelAt (x, y), withCursor) << "no cursor in the picture";
+    EXPECT_NE (roll.benchSnapshot.staleReference.getPixelAt (x, y), withCursor) << "no cursor in the picture";
     EXPECT_EQ (cursor.lastPlayheadX, -1) << "its strip is painted again";
     roll.handOver.occludersDirty = false;
     roll.rollView.isPlaying = false;
+}
+
+namespace
+{
+/** Records what the roll asks to repaint, without a window. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    int whole = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll () override
+    {
+        ++whole;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources () override {}
+};
+} // namespace
+
+// A wheel step or a pinch moves the view under the header's top row, which shows nothing of it:
+// only the area below that row is repainted.
+TEST_F (BenchFixture, AWheelScrollOrZoomRepaintsOnlyBelowTheHeadersTopRow)
+{
+    placeNotes (3);
+    paintOnce ();
+    roll.setVisible (true);
+    auto* recorder = new RepaintRecorder ();
+    roll.setCachedComponentImage (recorder);
+    const auto at = roll.getGeometry ().noteArea ().getCentre ();
+    const int topRow = juce::roundToInt (40.0f * roll.getGeometry ().uiScale);
+    recorder->whole = 0; // installing it asked for a whole repaint
+    roll.repaintViewArea ();
+    ASSERT_EQ (recorder->whole, 0);
+    ASSERT_EQ (recorder->areas.getBounds ().getY (), topRow) << "the recorder sees the bench's own repaint";
+    struct Case
+    {
+        const char* what;
+        juce::ModifierKeys mods;
+        bool pinch;
+    };
+    for (const auto& c :
+         {Case{"plain wheel", {}, false}, Case{"ctrl wheel (zoom X)", juce::ModifierKeys::ctrlModifier, false},
+          Case{"alt wheel (zoom Y)", juce::ModifierKeys::altModifier, false},
+          Case{"shift wheel (scroll X)", juce::ModifierKeys::shiftModifier, false}, Case{"pinch", {}, true}})
+    {
+        recorder->areas.clear ();
+        recorder->whole = 0;
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::MouseEvent e (source, at, c.mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, now, at, now, 1,
+                                  false);
+        if (c.pinch)
+            roll.mouseMagnify (e, 1.25f);
+        else
+        {
+            juce::MouseWheelDetails wheel{};
+            wheel.deltaY = -0.25f;
+            roll.mouseWheelMove (e, wheel);
+        }
+        EXPECT_EQ (recorder->whole, 0) << c.what << ": not the whole roll";
+        EXPECT_TRUE (! recorder->areas.isEmpty ()) << c.what;
+        EXPECT_GE (recorder->areas.getBounds ().getY (), topRow) << c.what << ": the header's top row is left alone";
+    }
+    roll.setCachedComponentImage (nullptr);
+}
+
+namespace
+{
+template <typename T, typename = void>
+struct HasBenchForwards : std::false_type
+{
+};
+template <typename T>
+struct HasBenchForwards<
+    T,
+    std::void_t<decltype (std::declval<T&> ().runBenchStep (0, 0)), decltype (std::declval<T&> ().finishBenchRun (0)),
+                decltype (std::declval<T&> ().benchTargetNote (0, std::declval<juce::Point<float>&> ())),
+                decltype (std::declval<T&> ().makeBenchMouseEvent ({}, false, false))>> : std::true_type
+{
+};
+template <typename T, typename = void>
+struct HasSweepForwards : std::false_type
+{
+};
+template <typename T>
+struct HasSweepForwards<T, std::void_t<decltype (std::declval<T&> ().runScriptedHover ()),
+                                       decltype (std::declval<T&> ().addHoverStep ({}, {})),
+                                       decltype (std::declval<T&> ().sendSyntheticMouse ({}, 0)),
+                                       decltype (std::declval<T&> ().runLfoSweepAction (0, 0)),
+                                       decltype (std::declval<T&> ().writeBenchSnapshot ())>> : std::true_type
+{
+};
+} // namespace
+
+// The bench drives the roll through the roll's own entry points, not through its parts.
+TEST_F (BenchFixture, TheBenchReachesTheRollThroughItsOwnNamedEntryPoints)
+{
+    EXPECT_TRUE (HasBenchForwards<PianoRollEditor>::value)
+        << "runBenchStep, finishBenchRun, benchTargetNote and makeBenchMouseEvent on the roll itself";
+    EXPECT_TRUE (HasSweepForwards<PianoRollEditor>::value)
+        << "runScriptedHover, addHoverStep, sendSyntheticMouse, runLfoSweepAction and writeBenchSnapshot on the roll";
+    const float before = roll.getGeometry ().scrollX;
+    roll.runBenchStep (0, 0);
+    EXPECT_NE (roll.getGeometry ().scrollX, before) << "the roll's step scrolled its view";
+    roll.finishBenchRun (0);
 }

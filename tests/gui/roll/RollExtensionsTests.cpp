@@ -131,6 +131,30 @@ TEST_F (RollExtensionsTest, AShortcutRunsNothingWhileFreeTransformIsUp)
     roll.cancelFreeTransform ();
 }
 
+// Why the mesh takes the shortcut first: the mesh writes its saved copies back over every note it
+// holds when it applies, so a command run over it would keep its added note but lose its edit.
+TEST_F (RollExtensionsTest, ACommandRunUnderTheMeshWouldLoseItsEditWhenTheMeshApplies)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    RollExtensionFixture::writeExtension ("octave", transpose);
+    RollExtensionFixture::trustAll ();
+    const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
+    ASSERT_TRUE (bindToUp (key));
+
+    roll.startFreeTransform ();
+    ASSERT_TRUE (roll.paintTools.freeTransform->isActive ());
+    ASSERT_TRUE (roll.extensions.handleExtensionShortcut (key));
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (a, n));
+    ASSERT_EQ (n.nn, 72) << "the command moved the note up";
+    roll.paintTools.freeTransform->apply ();
+    ASSERT_TRUE (sequence.getNote (a, n));
+    EXPECT_EQ (n.nn, 60) << "the mesh's apply wrote its copy over the command's edit";
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "while the command's added note stays";
+}
+
 TEST_F (RollExtensionsTest, AScriptErrorIsShownAndLogged)
 {
     RollExtensionFixture::writeExtension ("bad",

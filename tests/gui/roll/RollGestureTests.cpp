@@ -1073,7 +1073,7 @@ TEST_F (GestureFixture, OpenPanelsTakeTheWheelBeforeTheGrid)
              roll.panels.shortcutsOverlayOpen = true;
              roll.painter.painted.shortcutScrollMax = 100.0f;
          },
-         [&] { return roll.panels.shortcutScroll; }, 80.0f, 0.0f},
+         [&] { return roll.panels.shortcutListScroll; }, 80.0f, 0.0f},
         {"preferences body, 60 px a notch at 100 %",
          [&]
          {

@@ -1,6 +1,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/generators/RampDialog.h"
+#include "gui/tools/generators/RhythmDialog.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -297,27 +298,27 @@ TEST_F (KeysFixture, ACapturedKeyIsTakenFromItsOldActionAndSaid)
 {
     auto& panels = roll.panels;
     auto& registry = ShortcutRegistry::instance ();
-    panels.shortcutsOverlayOpen = panels.shortcutCustomizeMode = panels.shortcutRebindActive = true;
-    panels.shortcutRebindAction = ShortcutAction::toolPoint;
-    panels.shortcutRebindSecond = false;
+    panels.shortcutsOverlayOpen = panels.shortcutEditorOpen = panels.shortcutCaptureArmed = true;
+    panels.shortcutEditAction = ShortcutAction::toolPoint;
+    panels.shortcutCaptureAlt = false;
     EXPECT_TRUE (press (typed (' ')));
-    EXPECT_TRUE (panels.shortcutRebindActive) << "space is refused, the capture stays armed";
+    EXPECT_TRUE (panels.shortcutCaptureArmed) << "space is refused, the capture stays armed";
     EXPECT_TRUE (press (typed ('V', Mods::shiftModifier)));
-    EXPECT_FALSE (panels.shortcutRebindActive);
-    EXPECT_EQ (panels.shortcutCustomizeStatus,
+    EXPECT_FALSE (panels.shortcutCaptureArmed);
+    EXPECT_EQ (panels.shortcutEditorStatus,
                "Unbound \"" + registry.actionName (ShortcutAction::toolPencil) + "\" (was V)");
     EXPECT_EQ (registry.binding (ShortcutAction::toolPoint).key, 'v');
     EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).key, 0);
     EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).altKey, 'm');
 
-    panels.shortcutRebindActive = panels.shortcutRebindSecond = true;
-    panels.shortcutRebindAction = ShortcutAction::toolSelect;
+    panels.shortcutCaptureArmed = panels.shortcutCaptureAlt = true;
+    panels.shortcutEditAction = ShortcutAction::toolSelect;
     press (code (juce::KeyPress::deleteKey));
-    EXPECT_EQ (panels.shortcutCustomizeStatus, "Removed alt key");
+    EXPECT_EQ (panels.shortcutEditorStatus, "Removed alt key");
     EXPECT_EQ (registry.binding (ShortcutAction::toolSelect).altKey, 0);
 
     press (code (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (panels.shortcutCustomizeMode) << "Escape leaves the editor";
+    EXPECT_FALSE (panels.shortcutEditorOpen) << "Escape leaves the editor";
     EXPECT_TRUE (panels.shortcutsOverlayOpen);
 }
 
@@ -1160,6 +1161,63 @@ TEST (RollKeysWindow, UnisonsKeyWaitsWhileTheRampWindowIsOpen)
     test::pumpMessagesFor (100);
 }
 
+// Through the real window: Ctrl+B with the loop on steps the copy by the note's own span, and by
+// the ruler's range once one is made; the loop sets no step.
+TEST (RollKeysWindow, CtrlBStepsByTheSpanOrTheRulerRangeWithTheLoopOn)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    ShortcutRegistry::instance ().resetToDefaults ();
+    NoteSequence sequence;
+    const int a = sequence.addNote (test::noteOf (60, 8.0, 1.0));
+    PianoRollEditor roll (sequence);
+    const auto shown = screen.show (roll, {40, 40, 900, 700});
+    roll.syncFromModel ();
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 0.0, roll.rollView.loopRangeEnd = 16.0;
+    ASSERT_TRUE (screen.focus (roll));
+    struct Case
+    {
+        bool range;
+        double copyAt;
+    };
+    for (const auto& c : {Case{false, 9.0}, Case{true, 12.0}})
+    {
+        SCOPED_TRACE (c.range ? "a ruler range 6..10" : "no ruler range");
+        roll.ruler.selection = {c.range, 6.0, 10.0};
+        roll.rollView.selectedNoteIds = {a};
+        ASSERT_TRUE (screen.key ("ctrl+b", true));
+        ASSERT_TRUE (test::pumpUntil ([&] { return roll.rollView.selectedNoteIds.count (a) == 0; }));
+        ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+        NoteData copy;
+        ASSERT_TRUE (sequence.getNote (*roll.rollView.selectedNoteIds.begin (), copy));
+        EXPECT_DOUBLE_EQ (copy.start, c.copyAt);
+    }
+}
+
+// Through the real window: Ctrl held with the pointer over the Point tool shows its snapped ghost
+// point; letting go of Ctrl hides it while the pointer rests.
+TEST (RollKeysWindow, LettingGoOfCtrlHidesThePointToolsGhostWhileThePointerRests)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const auto shown = screen.show (roll, {40, 40, 900, 700});
+    roll.setTool (1, 0);
+    ASSERT_TRUE (screen.focus (roll));
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at (g.beatToX (6.0) + 5.0f, g.noteArea ().getCentreY ());
+    ASSERT_TRUE (screen.at (roll, at, test::Steps ().keyDown ("ctrl").wait (100).by (3, 0).wait (200)));
+    EXPECT_TRUE (roll.gestures.ghostPointShown) << "Ctrl over the roll shows the snapped point";
+    ASSERT_TRUE (screen.run (test::Steps ().keyUp ("ctrl").wait (200)));
+    EXPECT_FALSE (roll.gestures.ghostPointShown) << "let go, the ghost point stays until the pointer moves";
+}
+
 //==================================================================== the order of the claimants
 
 TEST_F (KeysFixture, TheTuneKeyOpensTuneForTheSelectionThenRepeatsWhatWasApplied)
@@ -1489,4 +1547,58 @@ TEST_F (KeysFixture, TheHoldEraserPathAcrossTheSetPitchPanelLeavesWhatLiesUnderI
     EXPECT_TRUE (sequence.getNote (hidden, n)) << "the path across the panel erased the note under it";
     EXPECT_TRUE (roll.pointEditing.isSetPitchOpen ());
     settings.holdEraseHover = keptHover;
+}
+
+// The Point tool's ghost point follows Ctrl or Alt held over the roll; letting go of them hides it
+// at once, without waiting for the pointer to move.
+TEST_F (KeysFixture, LettingGoOfCtrlOverThePointToolHidesItsGhostPoint)
+{
+    roll.setTool (1, 0);
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at (g.beatToX (6.0), g.noteNumberToY (64) + g.pixelsPerRow () / 2.0f);
+    ASSERT_TRUE (g.noteArea ().contains (at));
+    const auto t = juce::Time::getCurrentTime ();
+    roll.mouseMove (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                      Mods (Mods::ctrlModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, t, at, t,
+                                      0, false));
+    ASSERT_TRUE (roll.gestures.ghostPointShown) << "Ctrl over the roll shows the snapped point";
+    roll.modifierKeysChanged (Mods ());
+    EXPECT_FALSE (roll.gestures.ghostPointShown) << "released, the ghost point stays until the next move";
+}
+
+// Ctrl+B measures its step by the ruler's time range when one is made, else by the selection's own
+// span: a loop that is on is no time range.
+TEST_F (KeysFixture, DuplicateStepsByTheRulerRangeOrTheSpanNeverByTheLoop)
+{
+    const int a = addNote (60, 8.0, 1.0);
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 0.0, roll.rollView.loopRangeEnd = 16.0;
+    struct Case
+    {
+        bool range;
+        double rangeFrom, rangeTo, copyAt;
+    };
+    for (const auto& c : {Case{false, 0.0, 0.0, 9.0}, Case{true, 6.0, 10.0, 12.0}})
+    {
+        SCOPED_TRACE (c.range ? "a ruler range" : "no ruler range");
+        roll.ruler.selection = {c.range, c.rangeFrom, c.rangeTo};
+        roll.rollView.selectedNoteIds = {a};
+        roll.rollView.focusedNoteId = -1;
+        EXPECT_TRUE (press (typed ('b', Mods::ctrlModifier)));
+        ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+        EXPECT_DOUBLE_EQ (noteById (*roll.rollView.selectedNoteIds.begin ()).start, c.copyAt);
+    }
+}
+
+// Escape cancels the tool windows its list names; the Rhythm window is not among them, so with it
+// open Escape still stops every note, and the window stays.
+TEST_F (KeysFixture, EscapeWithTheRhythmWindowOpenStopsEveryNote)
+{
+    roll.rollView.selectedNoteIds = {addNote (60, 0.0, 1.0)};
+    roll.launchers.showRhythmDialog ();
+    ASSERT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
+    EXPECT_TRUE (press (code (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (host.allNotesOffRequests, 1);
+    EXPECT_TRUE (RollToolWindows::isToolWindowShowing (roll.toolWindows.rhythmDialog.get ()));
+    roll.toolWindows.rhythmDialog.reset ();
 }

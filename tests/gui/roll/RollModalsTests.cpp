@@ -184,16 +184,16 @@ TEST_F (ModalFixture, AScrollPastTheListsEndShowsItsEnd)
     {
         SCOPED_TRACE (customize ? "the editor's key list" : "the listing");
         roll.panels.shortcutsOverlayOpen = true;
-        roll.panels.shortcutCustomizeMode = customize;
+        roll.panels.shortcutEditorOpen = customize;
         roll.panels.shortcutCustomizeTab = 0;
-        roll.panels.shortcutScroll = 0.0f;
+        roll.panels.shortcutListScroll = 0.0f;
         paintOnce ();
         const auto& painted = roll.painter.painted;
         ASSERT_GT (painted.shortcutScrollMax, 0.0f) << "the list overflows a 480 px roll";
-        roll.panels.shortcutScroll = painted.shortcutScrollMax;
+        roll.panels.shortcutListScroll = painted.shortcutScrollMax;
         const auto atEnd = paintOnce ();
         const auto thumb = painted.shortcutScrollThumb;
-        roll.panels.shortcutScroll = painted.shortcutScrollMax + 5000.0f;
+        roll.panels.shortcutListScroll = painted.shortcutScrollMax + 5000.0f;
         const auto past = paintOnce ();
         EXPECT_EQ (painted.shortcutScrollThumb, thumb);
         // The list's band, the height of the bar's track.
@@ -210,7 +210,7 @@ TEST_F (ModalFixture, TheModifiersTabLeavesNoScrollBarOfTheKeysListBehind)
 {
     auto& registry = ShortcutRegistry::instance ();
     const int before = registry.modifierBinding (1).modifier;
-    roll.panels.shortcutsOverlayOpen = roll.panels.shortcutCustomizeMode = true;
+    roll.panels.shortcutsOverlayOpen = roll.panels.shortcutEditorOpen = true;
     roll.panels.shortcutCustomizeTab = 0;
     paintOnce ();
     const auto& painted = roll.painter.painted;
@@ -231,7 +231,7 @@ TEST_F (ModalFixture, TheModifiersTabLeavesNoScrollBarOfTheKeysListBehind)
     pointer.press (thumb.getCentre ());
     pointer.dragTo (thumb.getCentre ().translated (0.0f, 200.0f));
     pointer.release (thumb.getCentre ().translated (0.0f, 200.0f));
-    EXPECT_EQ (roll.panels.shortcutScroll, 0.0f) << "the unscrolled Modifiers view has nothing to scroll";
+    EXPECT_EQ (roll.panels.shortcutListScroll, 0.0f) << "the unscrolled Modifiers view has nothing to scroll";
     registry.setModifierBinding (1, before);
 }
 

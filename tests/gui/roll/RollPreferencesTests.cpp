@@ -258,3 +258,22 @@ TEST_F (PreferencesFixture, TheAutosaveLinkOpensTheFolderAutosavesGoTo)
     EXPECT_TRUE (expected.isDirectory ()) << "made when missing";
     prefs.outside.reveal = nullptr;
 }
+
+// VIEW ALL and EDIT KEYS open the shortcut list afresh: no search left from before, no status line.
+TEST_F (PreferencesFixture, ViewAllAndEditKeysOpenTheListWithAnEmptySearch)
+{
+    for (const bool edit : {false, true})
+    {
+        SCOPED_TRACE (edit ? "EDIT KEYS" : "VIEW ALL");
+        roll.panels.shortcutSearchText = "lf";
+        roll.panels.shortcutEditorStatus = "Removed alt key";
+        showTab (1);
+        click (edit ? prefs.layout.editKeys : prefs.layout.viewAllShortcuts);
+        EXPECT_FALSE (roll.panels.preferencesOpen);
+        EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
+        EXPECT_EQ (roll.panels.shortcutEditorOpen, edit);
+        EXPECT_EQ (roll.panels.shortcutSearchText, "");
+        EXPECT_EQ (roll.panels.shortcutEditorStatus, "");
+        roll.panels.shortcutsOverlayOpen = roll.panels.shortcutEditorOpen = false;
+    }
+}

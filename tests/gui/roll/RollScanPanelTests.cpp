@@ -187,11 +187,11 @@ TEST_F (ScanPanelFixture, ThePanelUnderThePointerTakesTheWheelBeforeAnOpenPanelB
     // The Shortcuts list is drawn over everything: it takes the wheel before the panel beneath it.
     const float before = state ().scroll;
     roll.panels.shortcutsOverlayOpen = true;
-    roll.panels.shortcutScroll = 0.0f;
+    roll.panels.shortcutListScroll = 0.0f;
     roll.painter.painted.shortcutScrollMax = 500.0f;
     wheel ();
     EXPECT_FLOAT_EQ (state ().scroll, before);
-    EXPECT_GT (roll.panels.shortcutScroll, 0.0f) << "the Shortcuts list scrolls";
+    EXPECT_GT (roll.panels.shortcutListScroll, 0.0f) << "the Shortcuts list scrolls";
     roll.panels.shortcutsOverlayOpen = false;
 }
 

@@ -1816,3 +1816,79 @@ TEST_F (StampFixture, TheBriefAuditionsReleaseLeavesTheTargetsPlayAlongChordSoun
             << "the held chord sounds on untouched: " << lines.joinIntoString (" | ");
     EXPECT_EQ (sound.auditionNotes, std::vector<int> ({63, 67}));
 }
+
+// With the Stamp's chord and its preview on, an arrow transpose refreshes the chord on the moved
+// note and plays that alone: the arrow preview of the moved note itself stays silent.
+TEST_F (StampFixture, AnArrowTransposeUnderTheStampsChordPreviewPlaysOnlyTheChord)
+{
+    auto& settings = AppSettings::instance ();
+    const bool arrows = settings.previewOnArrows;
+    settings.previewOnArrows = true;
+    host.chordPreviewAccepted = true;
+    sound.mouseHeldOnRoll = [] { return false; };
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    roll.timerCallback ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    ASSERT_TRUE (roll.chordPaletteState.chordPreviewOn);
+    host.guiMidi.clear ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_EQ (sequence.getNotesCopy ().front ().nn, 61);
+    EXPECT_TRUE (roll.keyboardNotes.arrowAuditionNotes.empty ()) << "the moved note got its own arrow preview";
+    int plain = 0;
+    for (const auto& m : host.guiMidi)
+        plain += m.isNoteOn () && m.getNoteNumber () == 61 && m.getChannel () == 2 ? 1 : 0;
+    EXPECT_EQ (plain, 0);
+    settings.previewOnArrows = arrows;
+}
+
+// While the Stamp waits for its audition key, the key goes to that capture before the keys of Free
+// Transform and the Detune tool: Ctrl+T starts no Free Transform over the selection.
+TEST_F (StampFixture, TheAuditionKeyCaptureTakesCtrlTBeforeFreeTransform)
+{
+    auto& settings = AppSettings::instance ();
+    const bool shortcut = settings.freeTransformShortcut;
+    settings.freeTransformShortcut = true;
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    palette->capturingKey = true;
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 't')));
+    EXPECT_FALSE (roll.toolWindows.freeTransformPending) << "Free Transform started under the capture";
+    if (roll.toolWindows.freeTransformPending)
+        roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    palette->capturingKey = false;
+    settings.freeTransformShortcut = shortcut;
+}
+
+// A name field that is being typed into keeps its keys: the Stamp's audition key typed into the
+// Design panel's theme name is a letter of the name, not an audition.
+TEST_F (StampFixture, ANameFieldKeepsTheStampsAuditionKey)
+{
+    struct Restore
+    {
+        ~Restore () { AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ()); }
+    } restore;
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+    ASSERT_TRUE (palette->capturingKey);
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
+    ASSERT_FALSE (palette->capturingKey);
+    roll.designPanel.show ();
+    roll.designPanel.saveEntryOpen = true;
+    roll.designPanel.saveEntryText = "Dus";
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
+    EXPECT_EQ (roll.designPanel.saveEntryText, "Dush");
+    EXPECT_FALSE (sound.auditionByKey) << "the key auditioned the chord";
+    roll.designPanel.saveEntryOpen = false;
+    roll.designPanel.close ();
+}

@@ -1,4 +1,5 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollChordBuild.h"
 #include "gui/roll/RollStampPalette.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "settings/AppSettings.h"
@@ -371,4 +372,90 @@ TEST (RollGesturesWindow, ThePlayAlongChordMovesToTheRealPointersRow)
         sound.auditionArmed = false;
         roll.rollView.isPlaying = false;
     }
+}
+
+// Through the real window: with the key chip waiting (clicked with the real pointer), Ctrl+T goes
+// to the chip and starts no Free Transform over the selection; the new key then typed into the
+// Design panel's theme name is a letter of the name, not an audition.
+TEST (RollKeysWindow, TheKeyChipTakesCtrlTAndANameFieldKeepsTheAuditionKey)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& settings = AppSettings::instance ();
+    struct Restore
+    {
+        bool shortcut = AppSettings::instance ().freeTransformShortcut;
+        ~Restore ()
+        {
+            AppSettings::instance ().freeTransformShortcut = shortcut;
+            AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ());
+        }
+    } restore;
+    settings.freeTransformShortcut = true;
+    StampWindow w (screen);
+    const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
+    w.roll.syncFromModel ();
+    w.roll.rollView.selectedNoteIds = {id};
+    w.roll.stampPalette.sync ();
+    w.pump (200);
+    auto* palette = w.roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto chip = palette->getBoundsInParent ().toFloat ().getTopLeft () + palette->layOut ().keyChip.getCentre ();
+
+    w.hover (chip, test::Steps ().click ().wait (100));
+    ASSERT_TRUE (palette->capturingKey);
+    w.keys (test::Steps ().key ("ctrl+t").wait (100));
+    EXPECT_FALSE (w.roll.toolWindows.freeTransformPending) << "Free Transform started under the chip";
+    if (w.roll.toolWindows.freeTransformPending)
+        w.roll.cancelFreeTransform ();
+    if (! palette->capturingKey)
+        w.hover (chip, test::Steps ().click ().wait (100));
+    ASSERT_TRUE (palette->capturingKey);
+    w.keys (test::Steps ().key ("h").wait (100));
+    ASSERT_FALSE (palette->capturingKey);
+
+    w.roll.designPanel.show ();
+    w.roll.designPanel.saveEntryOpen = true;
+    w.roll.designPanel.saveEntryText = "Dus";
+    w.host.guiMidi.clear ();
+    w.keys (test::Steps ().key ("h").wait (100));
+    EXPECT_EQ (w.roll.designPanel.saveEntryText, "Dush");
+    EXPECT_EQ (w.count (true), 0) << "the key auditioned the chord";
+    w.roll.designPanel.saveEntryOpen = false;
+    w.roll.designPanel.close ();
+}
+
+// Through the real window: Shift+Up on the Stamp's build target with the chord preview on moves the
+// note and sounds the chord on it through the preview; the moved note's own arrow preview stays
+// silent, also after the next ticks.
+TEST (RollKeysWindow, AnArrowTransposeUnderTheChordPreviewSoundsOnlyTheChord)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& settings = AppSettings::instance ();
+    const bool arrows = settings.previewOnArrows;
+    settings.previewOnArrows = true;
+    StampWindow w (screen);
+    w.host.chordPreviewAccepted = true;
+    const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
+    w.roll.syncFromModel ();
+    w.roll.rollView.selectedNoteIds = {id};
+    w.roll.rollView.focusedNoteId = id;
+    w.roll.stampPalette.sync ();
+    w.pump (200);
+    ASSERT_NE (chordBuildTarget (w.roll.chordBuild), nullptr);
+    ASSERT_TRUE (w.roll.chordPaletteState.chordPreviewOn);
+    w.host.guiMidi.clear ();
+    const int starts = w.host.chordPreviewStarts;
+
+    w.keys (test::Steps ().key ("shift+Up").wait (300));
+    ASSERT_EQ (w.sequence.getNotesCopy ().front ().nn, 61);
+    EXPECT_EQ (w.host.chordPreviewStarts, starts + 1) << "the chord on the moved note, once";
+    EXPECT_TRUE (w.roll.keyboardNotes.arrowAuditionNotes.empty ());
+    EXPECT_EQ (w.count (true), 0) << "no plain note of the arrow preview";
+    settings.previewOnArrows = arrows;
 }

@@ -111,6 +111,8 @@ TEST_F (RhythmToolFixture, PreviewsTheCutCancelsBackAndAppliesAsOneStep)
     EXPECT_EQ (xmlOf (sequence.getNotesCopy ()), before);
 }
 
+// Escape at the roll is no cancel of the Rhythm window (the roll's list of windows it cancels has
+// no Rhythm): the window stays; its own Escape cancels it.
 TEST_F (RhythmToolFixture, WhileOpenOtherToolsWaitUndoPausesAndEscapeCancels)
 {
     const auto before = xmlOf (sequence.getNotesCopy ());
@@ -126,7 +128,9 @@ TEST_F (RhythmToolFixture, WhileOpenOtherToolsWaitUndoPausesAndEscapeCancels)
     EXPECT_EQ (roll.notices.toastText (), "Undo is paused while this window is open - Cancel to revert");
     EXPECT_EQ (undoSteps (), 1u);
 
-    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (window (), first) << "the roll's Escape leaves the window";
+    EXPECT_TRUE (first->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (window (), nullptr);
     EXPECT_EQ (xmlOf (sequence.getNotesCopy ()), before);
 
