@@ -81,7 +81,9 @@ VoiceSendEditor::VoiceSendEditor (VoiceSendProcessor& p) : juce::AudioProcessorE
     addAndMakeVisible (sendButton);
 
     trimKnob.setRange (-12.0, 24.0, 0.5);
-    trimKnob.setValue (sendProcessor.gainDb.load (), juce::dontSendNotification);
+    // A stored trim that is no number mutes: the knob shows its quietest end.
+    const auto trim = sendProcessor.gainDb.load ();
+    trimKnob.setValue (std::isnan (trim) ? trimKnob.getMinimum () : (double) trim, juce::dontSendNotification);
     trimKnob.setTextValueSuffix (" dB");
     trimKnob.setTooltip ("Trim on the SENT copy only - your track is untouched.\n"
                          "Raise it if the receiving Quirkstave reads too quiet.");

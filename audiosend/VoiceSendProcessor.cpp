@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace quirkstave
 {
@@ -71,9 +72,10 @@ void VoiceSendProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
     if (n < 1 || channels < 1 || n > monoScratch.getNumSamples ())
         return;
 
-    // Not-a-number, like anything at or below -100 dB, mutes.
-    const float db = std::min (gainDb.load (), maxGainDb);
-    const float g = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    // Not-a-number, like anything at or below -100 dB, mutes; so does a trim too loud for a float.
+    const float db = gainDb.load ();
+    const float raised = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    const float g = std::isfinite (raised) ? raised : 0.0f;
     // The host's buffer is only read: the track sounds as if the plug-in were not there.
     float* mono = monoScratch.getWritePointer (0);
     juce::FloatVectorOperations::copy (mono, audio.getReadPointer (0), n);
@@ -125,10 +127,11 @@ void VoiceSendProcessor::applyStateXml (const juce::XmlElement& xml)
     }
     else
         enabled.exchange (true);
-    // A stored trim that is no number at all plays at 0 dB; none is louder than +48 dB, where a
-    // huge one would turn every sample into infinity.
+    // Kept as stored: a NaN or a minus-infinite trim mutes the send.
     const auto stored = xml.getStringAttribute ("gainDb", "0").getDoubleValue ();
-    gainDb.exchange (std::isfinite (stored) ? (float) std::min (stored, (double) maxGainDb) : 0.0f);
+    const auto limit = (double) std::numeric_limits<float>::max ();
+    gainDb.exchange (stored > limit ? std::numeric_limits<float>::infinity ()
+                                    : (stored < -limit ? -std::numeric_limits<float>::infinity () : (float) stored));
 }
 
 void VoiceSendProcessor::getStateInformation (juce::MemoryBlock& destination)

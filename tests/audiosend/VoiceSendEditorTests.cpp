@@ -179,3 +179,20 @@ TEST (VoiceSendEditor, TheMeterLightsItsSegmentsUpToTheLevel)
     EXPECT_NEAR (VoiceSendEditor::levelDb (0.5f), -6.02f, 0.01f);
     EXPECT_EQ (VoiceSendEditor::levelDb (0.00001f), -100.0f);
 }
+
+TEST (VoiceSendEditor, AStoredTrimShowsOnTheKnobWithinItsRange)
+{
+    EditorRig rig;
+    struct Case
+    {
+        float stored, shown;
+    };
+    for (const auto& c : {Case{6.5f, 6.5f}, Case{30.0f, 24.0f}, Case{-100.0f, -12.0f},
+                          Case{std::numeric_limits<float>::quiet_NaN (), -12.0f}})
+    {
+        rig.processor->gainDb = c.stored;
+        rig.editor.reset (static_cast<VoiceSendEditor*> (rig.processor->createEditor ()));
+        EXPECT_EQ (rig.editor->getTrimKnob ().getValue (), (double) c.shown) << c.stored;
+        EXPECT_TRUE (std::isnan (c.stored) || rig.processor->gainDb.load () == c.stored) << "showing stores nothing";
+    }
+}
