@@ -81,7 +81,9 @@ VoiceSendEditor::VoiceSendEditor (VoiceSendProcessor& p) : juce::AudioProcessorE
     addAndMakeVisible (sendButton);
 
     trimKnob.setRange (-12.0, 24.0, 0.5);
-    trimKnob.setValue (sendProcessor.gainDb.load (), juce::dontSendNotification);
+    // A stored trim that is no number mutes: the knob shows its quietest end.
+    const auto trim = sendProcessor.gainDb.load ();
+    trimKnob.setValue (std::isnan (trim) ? trimKnob.getMinimum () : (double) trim, juce::dontSendNotification);
     trimKnob.setTextValueSuffix (" dB");
     trimKnob.setTooltip ("Trim on the SENT copy only - your track is untouched.\n"
                          "Raise it if the receiving Quirkstave reads too quiet.");
@@ -209,15 +211,17 @@ void VoiceSendEditor::timerCallback ()
 
     const std::uint64_t readerCounter =
         header != nullptr ? __atomic_load_n (&header->readerCounter, __ATOMIC_ACQUIRE) : 0;
-    // A reader is heard only through a change of its counter on the bus watched: a counter left
-    // from earlier, another bus's, or none at all (nothing mapped) says nobody listens.
+    // A reader is heard through a counter that moves, or one that is not 0 when a bus comes under
+    // watch (someone reads it, or did); the 0 of a bus nobody ever read says nobody listens, from
+    // the first tick on.
     if (header != watchedHeader || sendProcessor.getBusIndex () != watchedBus
         || bus.isVersionMismatched () != watchedMismatch)
     {
         watchedHeader = header;
         watchedBus = sendProcessor.getBusIndex ();
         watchedMismatch = bus.isVersionMismatched (); // a reclaim zeroes the counters
-        lastReaderCounter = readerCounter;
+        lastReaderCounter = 0;
+        readerStaleTicks = 0;
         readerHeard = false;
     }
     bool readerAlive;

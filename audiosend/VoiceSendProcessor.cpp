@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace quirkstave
 {
@@ -67,35 +68,27 @@ void VoiceSendProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
     const juce::ScopedNoDenormals noDenormals;
     const int n = audio.getNumSamples ();
     const int channels = audio.getNumChannels ();
-    const int capacity = monoScratch.getNumSamples ();
-    if (n < 1 || channels < 1 || capacity < 1)
+    // A block longer than the host announced is not ours to take: nothing metered, nothing sent.
+    if (n < 1 || channels < 1 || n > monoScratch.getNumSamples ())
         return;
 
-    // Not-a-number, like anything at or below -100 dB, mutes.
-    const float db = std::min (gainDb.load (), maxGainDb);
-    const float g = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
-    const bool sending = enabled.load () && voiceBus.isConnected ();
-    const auto rate = sendSampleRate.load ();
-    float peak = 0.0f;
-    // A block longer than the host announced goes in pieces the scratch holds, none of it lost.
-    for (int from = 0; from < n; from += capacity)
-    {
-        const int m = juce::jmin (capacity, n - from);
-        // The host's buffer is only read: the track sounds as if the plug-in were not there.
-        float* mono = monoScratch.getWritePointer (0);
-        juce::FloatVectorOperations::copy (mono, audio.getReadPointer (0, from), m);
-        for (int c = 1; c < channels; ++c)
-            juce::FloatVectorOperations::add (mono, audio.getReadPointer (c, from), m);
-        if (channels > 1)
-            juce::FloatVectorOperations::multiply (mono, 1.0f / (float) channels, m);
-        if (std::abs (g - 1.0f) > 0.001f)
-            juce::FloatVectorOperations::multiply (mono, g, m);
-        const auto range = juce::FloatVectorOperations::findMinAndMax (mono, m);
-        peak = juce::jmax (peak, std::abs (range.getStart ()), std::abs (range.getEnd ()));
-        if (sending)
-            voiceBus.write (mono, m, rate);
-    }
-    peakLevel.store (peak);
+    // Not-a-number, like anything at or below -100 dB, mutes; so does a trim too loud for a float.
+    const float db = gainDb.load ();
+    const float raised = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    const float g = std::isfinite (raised) ? raised : 0.0f;
+    // The host's buffer is only read: the track sounds as if the plug-in were not there.
+    float* mono = monoScratch.getWritePointer (0);
+    juce::FloatVectorOperations::copy (mono, audio.getReadPointer (0), n);
+    for (int c = 1; c < channels; ++c)
+        juce::FloatVectorOperations::add (mono, audio.getReadPointer (c), n);
+    if (channels > 1)
+        juce::FloatVectorOperations::multiply (mono, 1.0f / (float) channels, n);
+    if (std::abs (g - 1.0f) > 0.001f)
+        juce::FloatVectorOperations::multiply (mono, g, n);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (mono, n);
+    peakLevel.store (juce::jmax (std::abs (range.getStart ()), std::abs (range.getEnd ())));
+    if (enabled.load () && voiceBus.isConnected ())
+        voiceBus.write (mono, n, sendSampleRate.load ());
 }
 
 void VoiceSendProcessor::setBus (int index)
@@ -134,10 +127,11 @@ void VoiceSendProcessor::applyStateXml (const juce::XmlElement& xml)
     }
     else
         enabled.exchange (true);
-    // A stored trim that is no number at all plays at 0 dB; none is louder than +48 dB, where a
-    // huge one would turn every sample into infinity.
+    // Kept as stored: a NaN or a minus-infinite trim mutes the send.
     const auto stored = xml.getStringAttribute ("gainDb", "0").getDoubleValue ();
-    gainDb.exchange (std::isfinite (stored) ? (float) std::min (stored, (double) maxGainDb) : 0.0f);
+    const auto limit = (double) std::numeric_limits<float>::max ();
+    gainDb.exchange (stored > limit ? std::numeric_limits<float>::infinity ()
+                                    : (stored < -limit ? -std::numeric_limits<float>::infinity () : (float) stored));
 }
 
 void VoiceSendProcessor::getStateInformation (juce::MemoryBlock& destination)

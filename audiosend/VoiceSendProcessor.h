@@ -57,8 +57,6 @@ public:
     // Written by the editor and state loading (atomic exchanges), read once a block.
     std::atomic<bool> enabled{true};
     std::atomic<float> gainDb{0.0f};
-    /** The loudest trim a block applies and a state gives. */
-    static constexpr float maxGainDb = 48.0f;
     // Written by the block, read by the editor's meter.
     std::atomic<float> peakLevel{0.0f};
 

@@ -95,6 +95,22 @@ TEST (AudioSendBundle, ItsFactoryNamesTheMakerItsWebSiteAndBothClasses)
     }
 
     EXPECT_EQ (categories, (std::vector<std::string>{"Audio Module Class", "Component Controller Class"}));
+
+    // What a host reads of each class beyond its name: sub-categories, version, flags.
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
+    for (Steinberg::int32 i = 0; i < factory2->countClasses (); ++i)
+    {
+        Steinberg::PClassInfo2 c;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
+        EXPECT_STREQ (c.subCategories, "Fx") << i;
+        EXPECT_STREQ (c.version, "0.9.106") << i;
+        EXPECT_STREQ (c.vendor, "Corvantis") << i;
+        EXPECT_EQ (c.classFlags, 0u) << i;
+        EXPECT_EQ (std::string (c.sdkVersion).rfind ("VST 3.", 0), 0u) << c.sdkVersion; // the SDK built against
+    }
+    factory2->release ();
     factory->release ();
     EXPECT_TRUE (exit ());
     ::dlclose (module);

@@ -1,6 +1,8 @@
 #include "audiosend/VoiceSendEditor.h"
 #include "audiosend/VoiceSendProcessor.h"
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +180,93 @@ TEST (VoiceSendEditor, TheMeterLightsItsSegmentsUpToTheLevel)
     }
     EXPECT_NEAR (VoiceSendEditor::levelDb (0.5f), -6.02f, 0.01f);
     EXPECT_EQ (VoiceSendEditor::levelDb (0.00001f), -100.0f);
+}
+
+TEST (VoiceSendEditor, AReaderThatIsReadingShowsConnectedOnTheFirstTick)
+{
+    EditorRig rig;
+    rig.sendBlock (0.1f);
+    VoiceBus reader;
+    ASSERT_TRUE (reader.open (0));
+    std::vector<float> sink (64);
+    reader.read (sink.data (), 64);
+    // A fresh editor: its first reading of the reader's counter differs from 0.
+    rig.editor.reset (static_cast<VoiceSendEditor*> (rig.processor->createEditor ()));
+    rig.editor->timerCallback ();
+    EXPECT_EQ (rig.editor->getStatusText (), "Connected  -  48000 Hz");
+    // The reader stops: gone on the third tick that sees no read.
+    rig.editor->timerCallback ();
+    rig.editor->timerCallback ();
+    EXPECT_EQ (rig.editor->getStatusText (), "Connected  -  48000 Hz");
+    rig.editor->timerCallback ();
+    EXPECT_EQ (rig.editor->getStatusText (), "No Quirkstave on bus A");
+
+    // Switched to a bus a reader reads, and to one nobody ever read: each is told on its first tick.
+    VoiceBus readerOnC;
+    ASSERT_TRUE (readerOnC.open (2));
+    readerOnC.read (sink.data (), 64);
+    rig.processor->setBus (2);
+    rig.sendBlock (0.1f);
+    rig.editor->timerCallback ();
+    EXPECT_EQ (rig.editor->getStatusText (), "Connected  -  48000 Hz");
+    rig.processor->setBus (1);
+    rig.editor->timerCallback ();
+    EXPECT_EQ (rig.editor->getStatusText (), "No Quirkstave on bus B");
+}
+
+TEST (VoiceSendEditor, AStoredTrimShowsOnTheKnobWithinItsRange)
+{
+    EditorRig rig;
+    struct Case
+    {
+        float stored, shown;
+    };
+    for (const auto& c : {Case{6.5f, 6.5f}, Case{30.0f, 24.0f}, Case{-100.0f, -12.0f},
+                          Case{std::numeric_limits<float>::quiet_NaN (), -12.0f}})
+    {
+        rig.processor->gainDb = c.stored;
+        rig.editor.reset (static_cast<VoiceSendEditor*> (rig.processor->createEditor ()));
+        EXPECT_EQ (rig.editor->getTrimKnob ().getValue (), (double) c.shown) << c.stored;
+        EXPECT_TRUE (std::isnan (c.stored) || rig.processor->gainDb.load () == c.stored) << "showing stores nothing";
+    }
+}
+
+// The editor in a window of its own, driven with X pointer events as a user drives it.
+TEST (VoiceSendEditorWindow, TheRealPointerSwitchesSendingPicksABusAndResetsTheTrim)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    const juce::ScopedJuceInitialiser_GUI gui;
+    VoiceSendProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.gainDb = 6.0f;
+    std::unique_ptr<VoiceSendEditor> editor (static_cast<VoiceSendEditor*> (processor.createEditor ()));
+    const auto shown = screen.show (*editor, {60, 60, 320, 200});
+    screen.setPace (100, 250);
+    const auto click = [&] (juce::Point<int> local)
+    {
+        ASSERT_TRUE (screen.click (*editor, local.toFloat ()));
+        screen.turn (400);
+    };
+    // An inert spot first (the title strip), which brings the window to the pointer.
+    click ({160, 12});
+    screen.screenshot ("audiosend-window");
+
+    click (editor->getSendButton ().getBounds ().getCentre ());
+    EXPECT_FALSE (processor.enabled.load ()) << "a click on SENDING pauses the send";
+    editor->timerCallback ();
+    EXPECT_EQ (editor->getStatusText (), "Send paused");
+
+    ASSERT_TRUE (screen.at (*editor, editor->getTrimKnob ().getBounds ().getCentre ().toFloat (),
+                            test::Steps ().click (1, 2, 60)));
+    screen.turn (400);
+    EXPECT_EQ (processor.gainDb.load (), 0.0f) << "a double-click resets the trim";
+
+    click (editor->getBusSelector ().getBounds ().getCentre ());
+    screen.key ("Down");
+    screen.key ("Down");
+    screen.key ("Return");
+    screen.turn (400);
+    EXPECT_EQ (processor.getBusIndex (), 2) << "two steps down the menu: bus C";
 }

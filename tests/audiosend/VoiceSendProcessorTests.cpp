@@ -63,18 +63,14 @@ TEST (VoiceSendProcessor, MixesToMonoTrimsAndSendsWithoutTouchingTheTrack)
     EXPECT_NEAR (loud[0], 0.1f * 15.8489f, 1e-4f);
     EXPECT_NEAR (rig.p->peakLevel.load (), 0.1f * 15.8489f, 1e-4f);
 
-    for (float muting : {-100.0f, -150.0f, std::numeric_limits<float>::quiet_NaN ()})
+    // Silent trims, and ones so loud that no float holds the gain: nothing but zeros is sent.
+    for (float muting : {-100.0f, -150.0f, -std::numeric_limits<float>::infinity (),
+                         std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity (), 800.0f})
     {
         rig.p->gainDb = muting;
         EXPECT_EQ (rig.block ({{0.5f, 0.5f}}), (std::vector<float>{0.0f, 0.0f})) << muting;
         EXPECT_EQ (rig.p->peakLevel.load (), 0.0f);
     }
-
-    // A trim beyond +48 dB plays at +48 dB: the samples stay finite.
-    rig.p->gainDb = std::numeric_limits<float>::infinity ();
-    const auto capped = rig.block ({{0.01f}});
-    ASSERT_EQ (capped.size (), 1u);
-    EXPECT_NEAR (capped[0], 0.01f * 251.1886f, 1e-3f);
 
     // Paused: metered, not sent, and the block counter stands still.
     rig.p->gainDb = 0.0f;
@@ -86,22 +82,14 @@ TEST (VoiceSendProcessor, MixesToMonoTrimsAndSendsWithoutTouchingTheTrack)
     EXPECT_EQ (rig.reader.getHeader ()->sampleRate (), 48000.0);
 }
 
-TEST (VoiceSendProcessor, TheScratchIsTwiceTheLargestBlockAndALongerBlockGoesInPieces)
+TEST (VoiceSendProcessor, TheScratchIsTwiceTheLargestBlock)
 {
     Rig rig;
     EXPECT_EQ (rig.p->getScratchCapacity (), 512);
-    EXPECT_EQ (rig.block ({std::vector<float> (512, 0.5f)}).size (), 512u);
-    // Longer than the host announced: every sample still reaches the reader, in order.
-    std::vector<float> longer (1300), right (1300, 0.0f);
-    for (size_t i = 0; i < longer.size (); ++i)
-        longer[i] = (float) i / 2000.0f;
-    std::vector<float> mixed (longer.size ());
-    for (size_t i = 0; i < longer.size (); ++i)
-        mixed[i] = longer[i] * 0.5f;
-    EXPECT_EQ (rig.block ({longer, right}), mixed);
-    EXPECT_FLOAT_EQ (rig.p->peakLevel.load (), 1299.0f / 4000.0f) << "the meter sees the whole block";
     rig.p->prepareToPlay (44100.0, 20);
     EXPECT_EQ (rig.p->getScratchCapacity (), 128);
+    rig.p->prepareToPlay (44100.0, 300);
+    EXPECT_EQ (rig.p->getScratchCapacity (), 600);
 }
 
 TEST (VoiceSendProcessor, BusesAreClampedAndTheSameBusIsNotReopened)
@@ -190,10 +178,10 @@ TEST (VoiceSendProcessor, StatesAreReadAsTheyComeAndBadOnesChangeNothing)
         {"T", "<QuirkstaveFX enabled=\"T\"/>", 0, true, 0.0f},
         {"no", "<QuirkstaveFX enabled=\"no\"/>", 0, false, 0.0f},
         {"empty", "<QuirkstaveFX enabled=\"\" gainDb=\"-4.5\"/>", 0, false, -4.5f},
-        // A trim no block can play: the loudest one instead of infinite samples, 0 dB for no number.
-        {"huge trim", "<QuirkstaveFX gainDb=\"1e30\"/>", 0, true, 48.0f},
-        {"infinite trim", "<QuirkstaveFX gainDb=\"1e400\"/>", 0, true, 0.0f},
-        {"minus infinity", "<QuirkstaveFX gainDb=\"-1e400\"/>", 0, true, 0.0f},
+        // Stored as given, however loud or quiet: a block mutes what no float can raise.
+        {"huge trim", "<QuirkstaveFX gainDb=\"1e30\"/>", 0, true, 1e30f},
+        {"infinite trim", "<QuirkstaveFX gainDb=\"1e400\"/>", 0, true, std::numeric_limits<float>::infinity ()},
+        {"minus infinity", "<QuirkstaveFX gainDb=\"-1e400\"/>", 0, true, -std::numeric_limits<float>::infinity ()},
         {"very quiet trim", "<QuirkstaveFX gainDb=\"-1e30\"/>", 0, true, -1e30f},
     };
     for (const auto& c : cases)
@@ -230,4 +218,55 @@ TEST (VoiceSendProcessor, StatesAreReadAsTheyComeAndBadOnesChangeNothing)
     const auto longer = blobOf ("<QuirkstaveFX bus=\"6\"/>", 4000);
     p.setStateInformation (longer.getData (), (int) longer.getSize ());
     EXPECT_EQ (p.getBusIndex (), 6);
+}
+
+TEST (VoiceSendProcessor, ABlockLongerThanTheScratchIsNeitherMeteredNorSent)
+{
+    Rig rig;
+    ASSERT_EQ (rig.p->getScratchCapacity (), 512);
+    EXPECT_EQ (rig.block ({std::vector<float> (512, 0.5f)}).size (), 512u);
+    const auto counter = rig.reader.senderCounter ();
+    EXPECT_TRUE (rig.block ({std::vector<float> (513, 0.25f)}).empty ());
+    EXPECT_TRUE (rig.block ({std::vector<float> (1300, 0.75f), std::vector<float> (1300, 0.75f)}).empty ());
+    EXPECT_EQ (rig.reader.senderCounter (), counter);
+    EXPECT_EQ (rig.p->peakLevel.load (), 0.5f) << "the meter keeps the last block it took";
+}
+
+TEST (VoiceSendProcessor, ATrimIsAppliedAsStoredWithoutACap)
+{
+    Rig rig;
+    rig.p->gainDb = 60.0f;
+    const auto loud = rig.block ({{0.001f}});
+    ASSERT_EQ (loud.size (), 1u);
+    EXPECT_NEAR (loud[0], 1.0f, 1e-3f) << "+60 dB multiplies by 1000";
+
+    struct Case
+    {
+        const char* xml;
+        float gain; // NaN: not a number
+        bool mutes;
+    };
+    for (const auto& c : {Case{"<QuirkstaveFX gainDb=\"60\"/>", 60.0f, false},
+                          Case{"<QuirkstaveFX gainDb=\"-1e400\"/>", -std::numeric_limits<float>::infinity (), true},
+                          Case{"<QuirkstaveFX gainDb=\"1e400\"/>", std::numeric_limits<float>::infinity (), true},
+                          Case{"<QuirkstaveFX gainDb=\"nan\"/>", std::numeric_limits<float>::quiet_NaN (), true}})
+    {
+        const auto blob = blobOf (c.xml);
+        rig.p->setStateInformation (blob.getData (), (int) blob.getSize ());
+        const auto stored = rig.p->gainDb.load ();
+        if (std::isnan (c.gain))
+        {
+            EXPECT_TRUE (std::isnan (stored)) << c.xml << " read as " << stored;
+        }
+        else
+        {
+            EXPECT_EQ (stored, c.gain) << c.xml;
+        }
+        const auto sent = rig.block ({{0.5f}});
+        ASSERT_EQ (sent.size (), 1u);
+        if (c.mutes)
+        {
+            EXPECT_EQ (sent[0], 0.0f) << c.xml << " mutes";
+        }
+    }
 }

@@ -96,6 +96,38 @@ TEST (ExtensionPanelWindow, RealDragsAndClicksReachTheValuesAndThePreview)
     EXPECT_TRUE (events.contains ("pointer:c"));
 }
 
+// At 200 % the real pointer finds a knob's value text and body where they are drawn: a click on
+// the value, below where the 100 % value line ends, opens the typing box; a double-click on the
+// body restores the default.
+TEST (ExtensionPanelWindow, AtTwiceTheSizeAKnobsValueAndBodyAnswerWhereTheyAreDrawn)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale ui (200);
+    KnobField knob;
+    knob.label = "Depth";
+    knob.max = 10.0;
+    knob.defaultValue = 4.0;
+    knob.value = 2.0;
+    knob.setSize (144, 136);
+    const auto shown = screen.show (knob, juce::Point<int> (60, 60));
+    screen.turn (300);
+
+    act (screen, knob, {72.0f, 122.0f}, test::Steps ().click ());
+    screen.turn (300);
+    ASSERT_NE (knob.valueEditor, nullptr) << "the value line runs from 108 to 136 px at 200 %";
+    EXPECT_TRUE (knob.valueEditor->isVisible ());
+    EXPECT_EQ (knob.valueEditor->getBounds (), juce::Rectangle<int> (-4, 106, 152, 32));
+    knob.valueEditor->setText ("7", false);
+    ASSERT_TRUE (screen.key ("Return"));
+    screen.turn (300);
+    EXPECT_DOUBLE_EQ (knob.value, 7.0);
+
+    act (screen, knob, {72.0f, 60.0f}, test::Steps ().click (1, 2, 80));
+    EXPECT_DOUBLE_EQ (knob.value, 4.0) << "60 px down the middle is the 56-px body at 200 %";
+}
+
 // The real keyboard under the X server: Ctrl+Alt+K is captured, a plain letter only hints.
 TEST (ExtensionPanelWindow, RealKeysAreCapturedAsAShortcut)
 {

@@ -168,6 +168,49 @@ TEST (KnobField, TheValueArcIsDrawnOnlyAwayFromItsOrigin)
     }
 }
 
+// The knob is drawn at 100 % sizes times the interface scale, as the rest of its panel is: at
+// 200 % the caption and the value, whose fonts double, each keep to a line of their own.
+TEST (KnobField, ItsCaptionAndValueKeepToTheirOwnLinesAtEveryScale)
+{
+    test::ScopedSkin dark (0);
+    for (const int percent : {100, 200})
+    {
+        SCOPED_TRACE (percent);
+        test::ScopedUiScale ui (percent);
+        const int s = percent / 100;
+        KnobField knob;
+        knob.label = "Attack";
+        knob.value = 0.5;
+        knob.setBounds (0, 0, 72 * s, 68 * s);
+        EXPECT_EQ (knob.getValueArea (), juce::Rectangle<float> (0.0f, 54.0f * s, 72.0f * s, 14.0f * s));
+
+        const auto withCaption = test::paintOf (knob);
+        knob.label = {};
+        const auto without = test::paintOf (knob);
+        test::writePng (withCaption, "knob-field-" + juce::String (percent));
+        // The caption's rows are where the two paintings differ; the value's are the inked rows
+        // under the knob's box.
+        juce::Range<int> caption, number;
+        for (int y = 0; y < knob.getHeight (); ++y)
+            for (int x = 0; x < knob.getWidth (); ++x)
+            {
+                if (withCaption.getPixelAt (x, y) != without.getPixelAt (x, y))
+                    caption = caption.isEmpty () ? juce::Range<int> (y, y + 1) : caption.getUnionWith (y);
+                if (y >= 36 * s && without.getPixelAt (x, y).getAlpha () > 0)
+                    number = number.isEmpty () ? juce::Range<int> (y, y + 1) : number.getUnionWith (y);
+            }
+        ASSERT_FALSE (caption.isEmpty ());
+        ASSERT_FALSE (number.isEmpty ());
+        EXPECT_GE (caption.getStart (), 40 * s);
+        EXPECT_LE (caption.getEnd (), 54 * s + 1);
+        EXPECT_GE (number.getStart (), 54 * s);
+        EXPECT_LT (caption.getEnd (), number.getStart () + 1) << "the lines do not overlap";
+        EXPECT_GT (caption.getLength (), 5 * s) << "the caption's font follows the scale";
+        // The body grows too: its lower part lies 30 px (at 100 %) down the middle.
+        EXPECT_GT (without.getPixelAt (36 * s, 30 * s).getAlpha (), 200);
+    }
+}
+
 TEST (XYPad, EdgesGiveTheRangeEndsAndStepsCountFromZero)
 {
     XYPad pad;

@@ -3,13 +3,14 @@
 #include "appearance/Theme.h"
 #include "gui/extensions/panels/PanelColours.h"
 #include "gui/kit/UiFonts.h"
+#include "settings/UiScale.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
 
-KnobField::KnobField ()
+KnobField::KnobField () : scale (currentUiScale ())
 {
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
@@ -19,12 +20,13 @@ KnobField::~KnobField () = default;
 void KnobField::updateValueArea ()
 {
     const int h = getHeight ();
-    const int knob = std::min (h, 36);
-    const int gap = std::min (h - knob, 4);
+    const int knob = std::min (h, ipx (36));
+    const int gap = std::min (h - knob, ipx (4));
     const int y = knob + gap, rest = h - knob - gap;
-    const int labelHeight = std::min (rest, 14);
+    const int labelHeight = std::min (rest, ipx (14));
+    labelArea = {0, y, getWidth (), std::max (labelHeight, 0)};
     valueArea = juce::Rectangle<float> (0.0f, (float) (y + labelHeight), (float) getWidth (),
-                                        (float) std::max (std::min (rest - labelHeight, 14), 0));
+                                        (float) std::max (std::min (rest - labelHeight, ipx (14)), 0));
 }
 
 void KnobField::resized ()
@@ -121,8 +123,8 @@ void KnobField::openValueEditor ()
     editor.setColour (juce::TextEditor::textColourId, panelcolours::ink);
     editor.setText (formatControlValue (look, value), false);
     const auto area = valueArea.toNearestInt ();
-    editor.setBounds (area.getX () - 2, area.getY () - 1, std::max (area.getWidth () + 4, 0),
-                      std::max (area.getHeight () + 2, 0));
+    editor.setBounds (area.getX () - ipx (2), area.getY () - ipx (1), std::max (area.getWidth () + ipx (4), 0),
+                      std::max (area.getHeight () + ipx (2), 0));
     addAndMakeVisible (editor);
     editor.selectAll ();
     editor.grabKeyboardFocus ();
@@ -156,26 +158,26 @@ void KnobField::finishValueEdit (bool commit)
 void KnobField::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth ();
-    const int h = getHeight ();
-    const float left = (w - 36.0f) / 2.0f;
-    const float top = (float) (std::min (h, 36) - 36) / 2.0f;
+    const int box = ipx (36);
+    const float left = (w - (float) box) / 2.0f;
+    const float top = (float) (std::min (getHeight (), box) - box) / 2.0f;
     const bool hovered = isMouseOver () || dragging;
-    const juce::Rectangle<float> body (left + 4.0f, top + 4.0f, 28.0f, 28.0f);
+    const juce::Rectangle<float> body (left + px (4.0f), top + px (4.0f), px (28.0f), px (28.0f));
     g.setGradientFill (juce::ColourGradient (juce::Colour (hovered ? 0xff141420 : 0xff0f0f14), 0.0f, top,
-                                             juce::Colour (hovered ? 0xff0f0f18 : 0xff0a0a10), 0.0f, top + 36.0f,
+                                             juce::Colour (hovered ? 0xff0f0f18 : 0xff0a0a10), 0.0f, top + (float) box,
                                              false));
     g.fillEllipse (body);
     g.setColour (juce::Colour (hovered ? 0xff3a3a48 : 0xff252530));
-    g.drawEllipse (body, 0.8f);
+    g.drawEllipse (body, px (0.8f));
 
-    const float cx = left + 18.0f, cy = top + 18.0f, radius = 15.5f;
+    const float cx = left + (float) box / 2.0f, cy = top + (float) box / 2.0f, radius = px (15.5f);
     const float pi = juce::MathConstants<float>::pi;
     auto arc = [&] (float from, float to, juce::Colour colour)
     {
         juce::Path path;
         path.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
         g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (2.5f));
+        g.strokePath (path, juce::PathStrokeType (px (2.5f)));
     };
     arc (1.25f * pi, 2.75f * pi, juce::Colour (0xff1c1c26));
     const float f = max > min ? (float) ((value - min) / (max - min)) : 0.0f;
@@ -185,16 +187,13 @@ void KnobField::paint (juce::Graphics& g)
     if (std::abs (angle - origin) > 0.001f)
         arc (std::min (angle, origin), std::max (angle, origin), arcColour);
     g.setColour (hovered ? juce::Colours::white : juce::Colour (0xffcbd5e1));
-    g.drawLine (cx + std::sin (angle) * 8.5f, cy - std::cos (angle) * 8.5f, cx + std::sin (angle) * 13.5f,
-                cy - std::cos (angle) * 13.5f, 1.6f);
+    const float inner = px (8.5f), outer = px (13.5f);
+    g.drawLine (cx + std::sin (angle) * inner, cy - std::cos (angle) * inner, cx + std::sin (angle) * outer,
+                cy - std::cos (angle) * outer, px (1.6f));
 
-    g.setFont (appFont (11.0f));
-    const int knob = std::min (h, 36);
-    const int gap = std::min (h - knob, 4);
-    const int rest = h - knob - gap;
-    const int labelHeight = std::min (rest, 14);
+    g.setFont (appFont (11.0f)); // the font grows with the scale by itself
     g.setColour (panelcolours::muted);
-    g.drawFittedText (label, 0, knob + gap, getWidth (), labelHeight, juce::Justification::centred, 1, 0.8f);
+    g.drawFittedText (label, labelArea, juce::Justification::centred, 1, 0.8f);
     g.setColour (hovered ? arcColour : panelcolours::ink);
     g.drawFittedText (formatControlValue (look, value), valueArea.toNearestInt (), juce::Justification::centred, 1,
                       0.75f);

@@ -46,8 +46,13 @@ public:
 
 private:
     void updateValueArea ();
+    // Sizes are given at 100 % and grow with the interface scale the knob was made at.
+    float px (float size) const noexcept { return size * scale; }
+    int ipx (int size) const noexcept { return juce::roundToInt ((float) size * scale); }
 
+    const float scale;
     juce::Rectangle<float> valueArea;
+    juce::Rectangle<int> labelArea;
     std::unique_ptr<juce::TextEditor> retiredEditor; // closed, deleted on the next message pass
     float dragAnchorY = 0.0f;
     double dragValue = 0.0;
