@@ -4,6 +4,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
 #include "settings/AppSettings.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
@@ -149,6 +150,19 @@ TEST_F (TwoInstances, ALinkEditIsWrittenBackOnlyAfterANoteDesignDragEnds)
     EXPECT_TRUE (colouredInB ()) << "the drag is written back once it ends";
 }
 
+// The start bar and the loop count Playback Settings hand the processor survive a save and a
+// reload as they were typed, past bar 9999 too.
+TEST_F (TwoInstances, AStartBarAndALoopCountPastNineThousandSurviveASaveAndAReload)
+{
+    auto& sketch = a.getParts ().getSketchSettings ();
+    sketch.loopStartBar = 12000.5;
+    sketch.loopCount = 20000.0;
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    b.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_EQ (b.getParts ().getSketchSettings ().loopStartBar.load (), 12000.5);
+    EXPECT_EQ (b.getParts ().getSketchSettings ().loopCount.load (), 20000.0);
+}
 
 
 namespace
