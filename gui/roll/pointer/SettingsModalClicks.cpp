@@ -52,6 +52,8 @@ void SettingsModalClicks::applyStretch (bool setTempo)
     double latestEnd = 0.0;
     for (const auto& n : ctx.view.notes)
         latestEnd = juce::jmax (latestEnd, n.start + n.len);
+    // Refused, not done: notes past the timeline's end would be lost, since a sketch read back drops
+    // notes that far out as impossible timing.
     if (recorded >= 1.0 && performed >= 1.0 && latestEnd * performed / recorded > (double) maxTimelineBeats)
         ctx.edits.showToast ("That stretch would push notes past the end of the timeline", 4000);
     else if (recorded >= 1.0 && performed >= 1.0)

@@ -164,6 +164,16 @@ TEST_F (TwoInstances, AStartBarAndALoopCountPastNineThousandSurviveASaveAndARelo
     EXPECT_EQ (b.getParts ().getSketchSettings ().loopCount.load (), 20000.0);
 }
 
+// Why a stretch that would push notes past the timeline is refused: a sketch read back drops a
+// note that far out, so the stretched notes would be lost at the next reload.
+TEST_F (TwoInstances, ANoteStretchedPastTheTimelineWouldNotSurviveASaveAndAReload)
+{
+    a.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 8.0, 2.0), test::noteOf (62, 8.0e7, 2.0e7)});
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    b.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ().getNotesCopy ()), (std::vector<int>{60}));
+}
 
 namespace
 {

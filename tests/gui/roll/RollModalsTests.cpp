@@ -197,6 +197,20 @@ TEST_F (ModalFixture, TheWheelScrollsPlaybackSettingsOnALowRoll)
     EXPECT_EQ (frame.getY (), 10.0f) << "no further than its top";
 }
 
+// Two tempos of at least 1 BPM go to the stretch action, however far apart, while the notes stay
+// inside the timeline.
+TEST_F (ModalFixture, StretchHandsAnyTwoTemposOfOneBpmOrMoreToTheAction)
+{
+    sequence.addNote (noteOf (60, 8.0, 2.0));
+    roll.syncFromModel ();
+    openStretch (1.0);
+    roll.modals.toField->setText ("100000", true);
+    paintOnce ();
+    click (roll.settingsModals.stretch.stretch);
+    ASSERT_EQ (stretches.size (), 1u);
+    EXPECT_EQ (stretches[0], std::make_tuple (1.0, 100000.0, false));
+    EXPECT_FALSE (roll.menus.overlays.stretchToBpm);
+}
 
 TEST (ShortcutRegistryQueries, KeysWithAlternativesAndModifierConflicts)
 {
