@@ -494,7 +494,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
             paintPill (g, r, labels[i], active[i], bold12, i == 0, i == 2);
             *rects[i] = r;
         }
-        y += pillRow + 6.0f * s;
+        y += pillRow;
     }
     g.setColour (juce::Colour (0xff334155));
     g.fillRect (left, y, cw, line);
@@ -1190,13 +1190,7 @@ void NoteDesignPanel::apply ()
 {
     if (design.forBrush)
     {
-        auto& settings = AppSettings::instance ();
-        settings.brushColour = design.designColourA;
-        settings.brushRecentColours.removeAllInstancesOf (design.designColourA);
-        settings.brushRecentColours.insert (0, design.designColourA);
-        while (settings.brushRecentColours.size () > 6)
-            settings.brushRecentColours.removeLast ();
-        settings.save ();
+        AppSettings::instance ().setBrushColour (design.designColourA);
     }
     else if (design.targetNoteId >= 0 && ! design.useDefault)
     {

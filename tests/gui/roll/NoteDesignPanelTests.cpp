@@ -1313,3 +1313,11 @@ TEST_F (NoteDesignFixture, AnExpressionStopPickIsUndoneInOneStep)
         EXPECT_EQ (note (id).ExprGS[1].colour, 0xff00ff00u) << "undo gives note " << id << " its colour back";
 }
 
+// The FILL row's separator follows the row itself, then 8 px, then the content.
+TEST_F (NoteDesignFixture, TheSeparatorFollowsTheFillRow)
+{
+    openOnTarget ();
+    const float line = juce::jmax (1.0f, currentUiScale ());
+    ASSERT_FALSE (layout.fillSolid.isEmpty ());
+    EXPECT_NEAR (layout.contentViewport.getY (), layout.fillSolid.getBottom () + line + 8.0f, 0.01f);
+}
