@@ -639,13 +639,18 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
         const auto r = layout.hueStrip;
         design.pickerHue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
     }
+    calls.applyDesignColour ();
+    ctx.surface.repaint ();
+}
+
+void NoteDesignPanel::applyDesignColour ()
+{
     const bool newGesture = ! pickerPressed;
     pickerPressed = true;
     if (newGesture && design.tab == 0 && design.selectedExprStop >= 0)
         calls.restorePreviewedNoteDesigns ();
     if (design.applyDesignColour (ctx.edits.sequence (), ctx.view.notes, ctx.view.selectedNoteIds, newGesture))
         ctx.edits.syncFromModel ();
-    ctx.surface.repaint ();
 }
 
 bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
