@@ -42,22 +42,10 @@ bool isPictureExtension (const juce::String& lowerExtension)
     return false;
 }
 
-// The stored copy's extension: the source's when it names a picture, else what the bytes are.
-juce::String storedExtension (const juce::File& source, const PictureSlot& loaded)
+// The stored copy's extension: the chosen file's own, in lower case (none when it has none).
+juce::String storedExtension (const juce::File& source)
 {
-    const auto extension = source.getFileExtension ().toLowerCase ();
-    if (isPictureExtension (extension))
-        return extension;
-    if (loaded.drawable != nullptr)
-        return ".svg";
-    juce::uint8 head[8]{};
-    if (const auto in = openRegularFile (source))
-        in->read (head, (int) sizeof (head));
-    if (looksLikePng (head, sizeof (head)))
-        return ".png";
-    if (head[0] == 0xff && head[1] == 0xd8)
-        return ".jpg";
-    return ".gif";
+    return source.getFileExtension ().toLowerCase ();
 }
 
 AtomicWriteOptions smallFileOptions ()
@@ -79,10 +67,7 @@ juce::File PlayheadPicture::folder ()
 
 bool PlayheadPicture::isPictureFileName (const juce::String& name)
 {
-    for (auto* e : pictureExtensions)
-        if (name == juce::String ("head") + e)
-            return true;
-    return false;
+    return (name == "head" || name.startsWith ("head.")) && ! name.containsAnyOf ("/\\") && ! name.contains ("..");
 }
 
 juce::String PlayheadPicture::shapeSvg (int shape)
@@ -142,7 +127,7 @@ bool PlayheadPicture::load (const juce::File& source)
         failed = true;
         return false;
     }
-    const auto target = dir.getChildFile ("head" + storedExtension (source, loaded));
+    const auto target = dir.getChildFile ("head" + storedExtension (source));
     if (target != source)
     {
         const auto in = openRegularFile (source, PictureSlot::maxFileBytes);

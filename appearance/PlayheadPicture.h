@@ -27,7 +27,8 @@ public:
 
     /** "Playhead" in the settings folder; empty when there is no settings folder. */
     static juce::File folder ();
-    /** True for the names the folder may hold: head.png, head.jpg, head.jpeg, head.gif, head.svg. */
+    /** True for the names the folder may hold: "head" or "head." and an extension, with no separator
+        and no "..", so that a name read from the settings never reaches another file. Any thread. */
     static bool isPictureFileName (const juce::String& name);
     /** The shape presets (Heart, Star, Diamond, Circle, Drop, Arrow, Pin, Bolt; their names are
         never shown), each an SVG document on a 24-unit box; empty outside 0..7. */

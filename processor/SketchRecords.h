@@ -39,16 +39,16 @@ struct SketchSettings
     juce::String midiOutDev;
 };
 
-/** The start bar a stored or typed value gives: finite and 1..9999. Any thread. */
+/** The start bar a stored or typed value gives: finite and at least 1. Any thread. */
 inline double playableStartBar (double bar) noexcept
 {
-    return std::isfinite (bar) ? juce::jlimit (1.0, 9999.0, bar) : 1.0;
+    return std::isfinite (bar) ? juce::jmax (1.0, bar) : 1.0;
 }
 
-/** The loop count a stored or typed value gives: finite and -1..9999. Any thread. */
+/** The loop count a stored or typed value gives: finite and at least -1. Any thread. */
 inline double playableLoopCount (double count) noexcept
 {
-    return std::isfinite (count) ? juce::jlimit (-1.0, 9999.0, count) : 0.0;
+    return std::isfinite (count) ? juce::jmax (-1.0, count) : 0.0;
 }
 
 /** The two texts of the voice side that the sketch keeps verbatim. */

@@ -214,9 +214,7 @@ juce::ColourGradient noteExpressionGradient (const NoteData& note, juce::Rectang
 
 std::optional<juce::uint32> parseHexColourEntry (const juce::String& text)
 {
-    auto t = text.trim ().removeCharacters ("#");
-    if (t.startsWithIgnoreCase ("0x"))
-        t = t.substring (2);
+    const auto t = text.trim ().removeCharacters ("#");
     if ((t.length () != 6 && t.length () != 8) || ! t.containsOnly ("0123456789abcdefABCDEF"))
         return std::nullopt;
     auto v = (juce::uint32) t.getHexValue64 ();

@@ -228,7 +228,10 @@ void RollPainter::paintStages (juce::Graphics& g)
         const auto corner = rowsBetween ((int) std::floor (geometry.noteArea ().getRight () - 40.0f * s) - 4,
                                          cornerButtonsTop () - 2.0f * s - 4.0f, noteAreaBottom () + 4.0f);
         runKept (keptPictures.exportButton, exportButton, corner);
-        runPass (g, imagePanel);
+        if (hasPass (OwnerSlot::imagePanel))
+            paintOwnerPass (g, OwnerSlot::imagePanel);
+        else
+            paintImagePanel (g);
         runKept (keptPictures.cornerButtons, cornerButtons, corner);
     }
     runPass (g, headerTip);

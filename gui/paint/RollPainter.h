@@ -91,6 +91,13 @@ public:
     void markPaintStage (const char* label) { frame.markStage (label); }
     /** Where the last frame drew what a click may hit. */
     PaintedAreas painted;
+    /** The IMAGE panel's stage: the panel, while it is open over a background picture, and its
+        width (0, with its bounds cleared, when it is not shown). Message thread. */
+    float paintImagePanel (juce::Graphics& g)
+    {
+        runPass (g, imagePanel);
+        return painted.imagePanelBounds.getWidth ();
+    }
     /** The roll's own modals, each painted at its place among the dialogs: the Save as Pattern
         panel over the notes, the colour picker under the help bar, the Design and Export modals
         under the notice card, the User Preferences, Camera Settings and Scan Audio modals over the
@@ -113,7 +120,8 @@ public:
         the Detune tool's rail and strip, the painting tools' panels and strokes (BRUSH panel,
         live Brush stroke, the Perform tool's painted pitch), the spectrogram trace's notes, the
         live voice trace, the STATES panel and its corner button, the record panels and the
-        Tuning Snap modal, and the roll's own modals at each ModalPlace. */
+        Tuning Snap modal, the IMAGE panel's stage (the roll paints it through paintImagePanel),
+        and the roll's own modals at each ModalPlace. */
     enum class OwnerSlot
     {
         linkGhosts,
@@ -136,6 +144,7 @@ public:
         recArmPanel,
         recordModal,
         tuningSnapModal,
+        imagePanel,
         firstModal,
         count = firstModal + (int) ModalPlace::settings + 1
     };

@@ -33,6 +33,17 @@ private:
     RollPainter::ModalPlace place;
 };
 
+/** The IMAGE panel's stage of the frame, painted through the roll's own entry point. */
+class PianoRollEditor::ImagePanelStage final : public RollPass
+{
+public:
+    explicit ImagePanelStage (PianoRollEditor& r) noexcept : roll (r) {}
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override { roll.paintImagePanel (g); }
+
+private:
+    PianoRollEditor& roll;
+};
+
 PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *this), sequence (&s)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -42,6 +53,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
         modalPasses.push_back (std::make_unique<ModalsPass> (*this, (RollPainter::ModalPlace) place));
         painter.registerPass (RollPainter::modalSlot ((RollPainter::ModalPlace) place), *modalPasses.back ());
     }
+    imagePanelStage = std::make_unique<ImagePanelStage> (*this);
+    painter.registerPass (RollPainter::OwnerSlot::imagePanel, *imagePanelStage);
     const auto& settings = AppSettings::instance ();
     tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();

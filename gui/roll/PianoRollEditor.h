@@ -362,6 +362,10 @@ public:
     void syncThemeNoteGradient ();
     void startEyedropper (bool on);
     void paintDesignPanel (juce::Graphics& g);
+    /** The IMAGE panel, painted at its stage of the frame; its width, 0 when it is not shown. Message thread. */
+    float paintImagePanel (juce::Graphics& g);
+    /** The playback strip's rectangle at the roll's bottom, as its clicks and its paint take it. Message thread. */
+    juce::Rectangle<int> playbackStripBounds () const;
     void selectDesignTab (int tab);
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
@@ -391,6 +395,9 @@ public:
     /** The card's working design shown live on the notes it edits, and those notes put back. Message thread. */
     void previewNoteDesign ();
     void restorePreviewedNoteDesigns ();
+    /** The picker's colour given to what the Note Design card edits, after a step in its square or
+        hue strip. Message thread. */
+    void applyDesignColour ();
     void closeNoteDesignPanel ();
     void paintNoteDesignPanel (juce::Graphics& g);
     std::vector<ColourStop> designGradientStops () const;
@@ -586,6 +593,11 @@ public:
     std::vector<ColourStop> editedThemeGradient () const;
     /** A playhead shape tile of the Design panel. Message thread. */
     void applyPlayheadShape (int shape);
+    /** The Design panel's playhead picture: Remove, the anchor from a pointer on the shown picture
+        and the size from a pointer along its Size slider (saved when save is set). Message thread. */
+    void removePlayheadImage ();
+    void applyAppearancePad (float x, float y, bool save);
+    void applyAppearanceSlider (float x, bool save);
 
 private:
     juce::Rectangle<int> statusBarArea;
@@ -623,6 +635,8 @@ private:
     void paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace place);
     class ModalsPass;
     std::vector<std::unique_ptr<RollPass>> modalPasses; // one at each ModalPlace
+    class ImagePanelStage;
+    std::unique_ptr<RollPass> imagePanelStage;
     void refoldRows (bool mouseButtonDown);
     RollIconArt iconArt;
 

@@ -4,6 +4,7 @@
 #include "gui/paint/RollQueries.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollChordBuild.h"
+#include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/RollExtensionLibrary.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollScanPanel.h"
@@ -676,6 +677,18 @@ void PianoRollEditor::paintDesignPanel (juce::Graphics& g)
     designPanel.paint (g);
 }
 
+float PianoRollEditor::paintImagePanel (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return painter.paintImagePanel (g);
+}
+
+juce::Rectangle<int> PianoRollEditor::playbackStripBounds () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return playbackBoxFrameOf (*this).toNearestInt ();
+}
+
 void PianoRollEditor::selectDesignTab (int tab)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -762,6 +775,12 @@ void PianoRollEditor::restorePreviewedNoteDesigns ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteDesignPanel.revertPreview ();
+}
+
+void PianoRollEditor::applyDesignColour ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.applyDesignColour ();
 }
 
 void PianoRollEditor::closeNoteDesignPanel ()
@@ -999,6 +1018,24 @@ void PianoRollEditor::applyPlayheadShape (int shape)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     playheadPicture.applyPlayheadShape (shape);
+}
+
+void PianoRollEditor::removePlayheadImage ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    playheadPicture.removePlayheadImage ();
+}
+
+void PianoRollEditor::applyAppearancePad (float x, float y, bool save)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    PlayheadPicture::applyAnchor (designPanel.areas.pictureImage, x, y, save);
+}
+
+void PianoRollEditor::applyAppearanceSlider (float x, bool save)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    PlayheadPicture::applySize (designPanel.areas.pictureSize, x, save);
 }
 
 //==================================================================== Free Transform

@@ -88,16 +88,6 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
         if (curves.count (id) == 0 && sequence.getNote (id, note))
             curves[id] = note.PP;
     }
-    // A point whose note or index went while the menu was open leaves the history as it was.
-    const bool anyTarget =
-        std::any_of (points.begin (), points.end (),
-                     [&curves] (const std::pair<int, int>& p)
-                     {
-                         const auto found = curves.find (p.first);
-                         return found != curves.end () && p.second >= 0 && p.second < (int) found->second.size ();
-                     });
-    if (! anyTarget)
-        return {};
     sequence.pushUndoSnapshot ();
 
     for (const auto& [id, index] : points)
@@ -122,9 +112,9 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
         double slope = 0.0;
         if (prev != i && next != i && (v - vp) * (vn - v) > 0.0 && tn - tp > 1.0e-9)
             slope = (vn - vp) / (tn - tp);
-        // An end marker becomes an ordinary point holding the curve's value where it sits.
+        // An end marker stays a marker; it holds the curve's value where it sits.
         if (curve[i].org)
-            point.p = v, point.org = false;
+            point.p = v;
         point.broken = false;
         point.hix = -(t - tp) / 3.0;
         point.hiy = point.hix * slope;

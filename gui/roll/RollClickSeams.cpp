@@ -75,7 +75,8 @@ BoxPress RollControllers::ClickSeams::playbackBoxPress (juce::Point<float> p)
 
 bool RollControllers::ClickSeams::playbackBoxHolds (juce::Point<float> p) const
 {
-    return quirkstave::playbackBoxHolds (roll, p);
+    // The expanded box lies over the grid: a press inside it reaches nothing under it.
+    return edgeControls (roll).boxExpanded && roll.playbackStripBounds ().toFloat ().contains (p);
 }
 
 bool RollControllers::ClickSeams::scanTraceActive ()

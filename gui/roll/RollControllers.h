@@ -389,6 +389,9 @@ private:
         float gridSliderPosition (int index) const override;
         void setGridAppearanceSlider (int index, float fraction) override;
         void applyPlayheadShape (int shape) override;
+        void removePlayheadImage () override;
+        void applyAppearancePad (float x, float y, bool save) override;
+        void applyAppearanceSlider (float x, bool save) override;
         void selectThemeColourSlot (int row) override;
         std::vector<ColourStop> editedThemeGradient () const override;
         void syncThemeNoteGradient () override;

@@ -35,6 +35,9 @@ const RollEdgeControls& edgeControls (const juce::Component& roll);
     on whole pixels, expanded 100 px tall with its top 108 px above the bottom, collapsed 22 px tall
     with its top 30 px above it). Any thread. */
 juce::Rectangle<float> playbackBoxFrame (int width, int height, bool expanded) noexcept;
+/** The box's frame on this roll as it stands: expanded or not, at the roll's bottom, above the lane
+    tab row while the lane panel shows. Message thread. */
+juce::Rectangle<float> playbackBoxFrameOf (const juce::Component& roll);
 /** The two mode buttons of the expanded box (AUTO, TRIGGER), each 65 by 20 px. Any thread. */
 std::array<juce::Rectangle<float>, 2> playbackBoxModeButtons (juce::Rectangle<float> frame) noexcept;
 
@@ -45,8 +48,6 @@ enum class BoxPress
     passedOn // inside the expanded box on neither: the later stages may still take it
 };
 BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p);
-/** True inside the expanded box: a press there never reaches the note grid. */
-bool playbackBoxHolds (const juce::Component& roll, juce::Point<float> p);
 void paintPlaybackBox (const RollPointerContext& roll, juce::Graphics& g);
 
 /** A press on the ruler's sound switch: without the right button it flips "rulerSound" (saved)

@@ -659,7 +659,6 @@ void RollLink::paintPanel (juce::Graphics& g)
         return;
     }
     painter.settleHeldBackground ();
-    const float s = ctx.view.geometry.uiScale;
     const auto accent = Theme::get ().accent ();
     const auto rows = h->linkInstances ();
     RollLinkHost::LinkRow own{h->linkSelf (), "Quirkstave", 0, 0, true};
@@ -688,14 +687,10 @@ void RollLink::paintPanel (juce::Graphics& g)
     g.drawText ("Quirkstave Link", juce::Rectangle<float> (x + 16.0f, y + 12.0f, 230.0f, 22.0f),
                 juce::Justification::centredLeft, true);
     closeBounds = {x + 262.0f, y + 12.0f, 24.0f, 22.0f};
-    // The multiplication cross, drawn: not every face carries the glyph.
-    {
-        const auto c = closeBounds.getCentre ();
-        const float k = 4.5f * s;
-        g.setColour (slate);
-        g.drawLine (c.x - k, c.y - k, c.x + k, c.y + k, 1.6f * s);
-        g.drawLine (c.x - k, c.y + k, c.x + k, c.y - k, 1.6f * s);
-    }
+    g.setColour (slate);
+    g.setFont (appBoldFont (14.0f));
+    g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2715), closeBounds, juce::Justification::centred,
+                false);
 
     ownRowBounds = {x + 10.0f, y + 44.0f, 280.0f, 32.0f};
     g.setColour (accent.withAlpha (0.08f));

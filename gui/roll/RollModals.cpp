@@ -11,6 +11,8 @@
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 
+#include <cstdio>
+
 namespace quirkstave
 {
 
@@ -46,9 +48,13 @@ juce::String loopCountText (double count)
 {
     if (! (count > 0.0))
         return juce::CharPointer_UTF8 ("\xe2\x88\x9e");
-    if (count == std::floor (count) && count < 1.0e9)
+    if (count != std::floor (count))
+        return juce::String (count, 2);
+    if (count < 9.0e18)
         return juce::String ((juce::int64) count);
-    return juce::String (count, 2);
+    char digits[400]; // a whole double has at most 309 digits
+    std::snprintf (digits, sizeof (digits), "%.0f", count);
+    return digits;
 }
 
 RollModals::~RollModals ()

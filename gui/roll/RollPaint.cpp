@@ -366,7 +366,7 @@ void PianoRollEditor::refreshView ()
     const bool meterValid =
         timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
     grid.counting = {meterValid ? timeSigNumerator : 4, meterValid ? timeSigDenominator : 4,
-                     std::isfinite (tick.playbackStartBar) ? juce::jlimit (1.0, 100000.0, tick.playbackStartBar) : 1.0};
+                     std::isfinite (tick.playbackStartBar) ? juce::jmax (1.0, tick.playbackStartBar) : 1.0};
     grid.division = {v.gridDivision, v.gridTriplet, v.gridDotted};
     grid.scalePredictor = scaleView.predictor;
     // The grid swings with a live groove; the open Groove window shows its steps stronger.

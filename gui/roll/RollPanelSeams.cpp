@@ -99,6 +99,11 @@ void RollPanelSeams::restorePreviewedNoteDesigns ()
     roll.restorePreviewedNoteDesigns ();
 }
 
+void RollPanelSeams::applyDesignColour ()
+{
+    roll.applyDesignColour ();
+}
+
 std::vector<ColourStop> RollPanelSeams::designGradientStops () const
 {
     return roll.designGradientStops ();

@@ -38,6 +38,7 @@ public:
 
     void previewNoteDesign () override;
     void restorePreviewedNoteDesigns () override;
+    void applyDesignColour () override;
     std::vector<ColourStop> designGradientStops () const override;
     juce::Rectangle<int> noteDesignPanelBounds () const noexcept override;
     float pitchRowCentreY (double pitch) const override;

@@ -44,8 +44,6 @@ void RollPanels::clearClosedPanelAreas ()
     if (! tuningSnapModalOpen)
     {
         tuningModalSeeded = false;
-        if (! playbackSettingsOpen)
-            modalSlide = 0.0f;
     }
     else
         tuningModalSeeded = true;

@@ -36,7 +36,6 @@ public:
         instance's name. */
     bool synthSwapDialogOpen = false, synthSwapRestore = false;
     juce::String synthSwapOtherName;
-    float modalSlide = 0.0f; // shared by the Tuning Snap and Playback Settings modals
     std::array<juce::Rectangle<float>, 2> statesPanelHitRects;
     std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects;
     juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;

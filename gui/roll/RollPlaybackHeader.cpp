@@ -444,11 +444,16 @@ int playbackStripBase (const juce::Component& roll)
 }
 } // namespace
 
+juce::Rectangle<float> playbackBoxFrameOf (const juce::Component& roll)
+{
+    return playbackBoxFrame (roll.getWidth (), playbackStripBase (roll), edgeControls (roll).boxExpanded);
+}
+
 BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& box = edgeControls (roll.surface);
-    const auto frame = playbackBoxFrame (roll.surface.getWidth (), playbackStripBase (roll.surface), box.boxExpanded);
+    const auto frame = playbackBoxFrameOf (roll.surface);
     if (! frame.contains (p))
         return BoxPress::missed;
     if (p.y < frame.getY () + 24.0f)
@@ -475,16 +480,10 @@ BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p)
     return BoxPress::passedOn;
 }
 
-bool playbackBoxHolds (const juce::Component& roll, juce::Point<float> p)
-{
-    return edgeControls (roll).boxExpanded
-           && playbackBoxFrame (roll.getWidth (), playbackStripBase (roll), true).contains (p);
-}
-
 void paintPlaybackBox (const RollPointerContext& roll, juce::Graphics& g)
 {
     auto& box = edgeControls (roll.surface);
-    const auto frame = playbackBoxFrame (roll.surface.getWidth (), playbackStripBase (roll.surface), box.boxExpanded);
+    const auto frame = playbackBoxFrameOf (roll.surface);
     box.boxFrame = frame;
     box.boxStrip = frame.withHeight (juce::jmin (24.0f, frame.getHeight ()));
     box.boxModes = {};

@@ -61,6 +61,21 @@ void RollControllers::ToolPanelSeams::setGridAppearanceSlider (int index, float 
     roll.setGridAppearanceSlider (index, fraction);
 }
 
+void RollControllers::ToolPanelSeams::removePlayheadImage ()
+{
+    roll.removePlayheadImage ();
+}
+
+void RollControllers::ToolPanelSeams::applyAppearancePad (float x, float y, bool save)
+{
+    roll.applyAppearancePad (x, y, save);
+}
+
+void RollControllers::ToolPanelSeams::applyAppearanceSlider (float x, bool save)
+{
+    roll.applyAppearanceSlider (x, save);
+}
+
 void RollControllers::ToolPanelSeams::applyPlayheadShape (int shape)
 {
     roll.applyPlayheadShape (shape);

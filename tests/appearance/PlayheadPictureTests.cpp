@@ -138,7 +138,7 @@ TEST_F (Playhead, AFailedCopyLeavesTheSettingOnAFileThatExists)
     EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.svg").existsAsFile ());
 }
 
-TEST_F (Playhead, AStoredNameOutsideTheFiveIsNeverReadOrDeleted)
+TEST_F (Playhead, AStoredNameOtherThanAHeadFileIsNeverReadOrDeleted)
 {
     const auto outside = settingsFolder ().getChildFile ("x");
     writePng (outside);
@@ -223,4 +223,12 @@ TEST_F (Playhead, WithoutAHomeFolderNothingIsWritten)
     EXPECT_FALSE (loaded);
     EXPECT_TRUE (head.failed);
     EXPECT_FALSE (juce::File ("/Playhead").exists ());
+}
+
+// The copy is named "head" and the chosen file's own extension in lower case, whatever the bytes are.
+TEST_F (Playhead, TheCopyKeepsTheChosenFilesExtension)
+{
+    ASSERT_TRUE (head.load (writePng (dir.file ("Photo.JFIF"))));
+    EXPECT_EQ (settings.playheadImageFile, "head.jfif");
+    EXPECT_EQ (folderNames ().joinIntoString (","), "head.jfif");
 }

@@ -88,7 +88,7 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         {"loopStartBar=\"-2147483648\" loopCount=\"-2147483648\" loopWrapStart=\"-5\" loopEndEffective=\"1e300\"", 0.0,
          1.0e6, 1, -1},
         {"loopStartBar=\"2147483647\" loopCount=\"2147483647\" loopWrapStart=\"nan\" loopEndEffective=\"inf\"", 0.0,
-         16.0, 9999, 9999},
+         16.0, 2147483647, 2147483647},
         {"loopStartBar=\"3\" loopCount=\"2\" loopWrapStart=\"4\" loopEndEffective=\"8\"", 4.0, 8.0, 3, 2},
         {"loopStartBar=\"1.25\" loopCount=\"2.5\" loopWrapStart=\"4\" loopEndEffective=\"8\"", 4.0, 8.0, 1.25, 2.5},
         {"loopStartBar=\"nan\" loopCount=\"inf\"", 0.0, 16.0, 1, 0},

@@ -23,6 +23,11 @@ public:
     virtual float gridSliderPosition (int index) const = 0;
     virtual void setGridAppearanceSlider (int index, float fraction) = 0;
     virtual void applyPlayheadShape (int shape) = 0;
+    /** The playhead picture's Remove; its anchor from a pointer on the shown picture, and its size
+        from a pointer along the Size slider (each saved when save is set). */
+    virtual void removePlayheadImage () = 0;
+    virtual void applyAppearancePad (float x, float y, bool save) = 0;
+    virtual void applyAppearanceSlider (float x, bool save) = 0;
     /** The colour row the picker edits, and the gradient it edits now. */
     virtual void selectThemeColourSlot (int row) = 0;
     virtual std::vector<ColourStop> editedThemeGradient () const = 0;

@@ -367,22 +367,20 @@ bool DesignPanel::pressMore (juce::Point<float> p)
     }
     if (areas.pictureBox.contains (p))
     {
-        const auto image = areas.pictureImage;
-        PlayheadPicture::applyAnchor (image, p.x, p.y, false);
+        calls.applyAppearancePad (p.x, p.y, false);
         dragging = Drag::anchor;
-        sliderDrag = [image] (juce::Point<float> at) { PlayheadPicture::applyAnchor (image, at.x, at.y, false); };
+        sliderDrag = [this] (juce::Point<float> at) { calls.applyAppearancePad (at.x, at.y, false); };
         savePending = true;
         changed ();
         return true;
     }
     if (areas.pictureRemove.contains (p))
-        return picture.removePlayheadImage (), changed (), true;
+        return calls.removePlayheadImage (), changed (), true;
     if (areas.pictureSize.contains (p))
     {
-        const auto slider = areas.pictureSize;
-        PlayheadPicture::applySize (slider, p.x, false);
+        calls.applyAppearanceSlider (p.x, false);
         dragging = Drag::pictureSize;
-        sliderDrag = [slider] (juce::Point<float> at) { PlayheadPicture::applySize (slider, at.x, false); };
+        sliderDrag = [this] (juce::Point<float> at) { calls.applyAppearanceSlider (at.x, false); };
         savePending = true;
         changed ();
         return true;

@@ -22,6 +22,8 @@ public:
     virtual void previewNoteDesign () = 0;
     /** Puts the previewed notes back as they were. */
     virtual void restorePreviewedNoteDesigns () = 0;
+    /** The picker's colour given to what the card edits, after a step in its square or hue strip. */
+    virtual void applyDesignColour () = 0;
     /** The working design's full gradient stops. */
     virtual std::vector<ColourStop> designGradientStops () const = 0;
     /** Where the card lies in the roll: centred plus the user's offset. */

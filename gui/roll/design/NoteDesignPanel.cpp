@@ -494,7 +494,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
             paintPill (g, r, labels[i], active[i], bold12, i == 0, i == 2);
             *rects[i] = r;
         }
-        y += pillRow + 6.0f * s;
+        y += pillRow;
     }
     g.setColour (juce::Colour (0xff334155));
     g.fillRect (left, y, cw, line);
@@ -639,13 +639,18 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
         const auto r = layout.hueStrip;
         design.pickerHue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
     }
+    calls.applyDesignColour ();
+    ctx.surface.repaint ();
+}
+
+void NoteDesignPanel::applyDesignColour ()
+{
     const bool newGesture = ! pickerPressed;
     pickerPressed = true;
     if (newGesture && design.tab == 0 && design.selectedExprStop >= 0)
         calls.restorePreviewedNoteDesigns ();
     if (design.applyDesignColour (ctx.edits.sequence (), ctx.view.notes, ctx.view.selectedNoteIds, newGesture))
         ctx.edits.syncFromModel ();
-    ctx.surface.repaint ();
 }
 
 bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -1190,13 +1195,7 @@ void NoteDesignPanel::apply ()
 {
     if (design.forBrush)
     {
-        auto& settings = AppSettings::instance ();
-        settings.brushColour = design.designColourA;
-        settings.brushRecentColours.removeAllInstancesOf (design.designColourA);
-        settings.brushRecentColours.insert (0, design.designColourA);
-        while (settings.brushRecentColours.size () > 6)
-            settings.brushRecentColours.removeLast ();
-        settings.save ();
+        AppSettings::instance ().setBrushColour (design.designColourA);
     }
     else if (design.targetNoteId >= 0 && ! design.useDefault)
     {

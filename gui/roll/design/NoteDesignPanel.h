@@ -88,6 +88,9 @@ public:
     void openBrushColourDesign ();
     /** Ends a live preview by restoring the notes' designs and closes the card. */
     void close ();
+    /** The picker's colour given to the notes, the stop or the end being edited; the first step
+        of a pick takes the undo step. */
+    void applyDesignColour ();
     /** Shows the working design on the target and the selected notes; the first preview keeps
         their designs to put back. */
     void livePreview ();

@@ -219,9 +219,12 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             ctx.surface.repaint ();
             return;
         }
+        // The Link card and the synth swap card are drawn over the Scan panel: their presses come first.
+        if (parts.link.mouseDown (e))
+            return;
         if (! inHelpBar && rollCalls.scanPanelPress (e.position, e.mods))
             return;
-        if (parts.link.mouseDown (e) || rollCalls.navigatorMouseDown (e))
+        if (rollCalls.navigatorMouseDown (e))
             return;
         // The armed Detune tool first: a press away from it applies it and goes on.
         if (! inHelpBar && parts.detuneTool.detuneMouseDown (e))

@@ -119,7 +119,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     }
     if (panels.playbackSettingsOpen && vertical)
     {
-        panels.modalSlide = juce::jmax (0.0f, panels.modalSlide - 60.0f * dy);
+        modals.playbackScroll = juce::jmax (0.0f, modals.playbackScroll - 60.0f * dy); // the paint caps it
         repaint ();
         return;
     }

@@ -52,6 +52,8 @@ void SettingsModalClicks::applyStretch (bool setTempo)
     double latestEnd = 0.0;
     for (const auto& n : ctx.view.notes)
         latestEnd = juce::jmax (latestEnd, n.start + n.len);
+    // Refused, not done: notes past the timeline's end would be lost, since a sketch read back drops
+    // notes that far out as impossible timing.
     if (recorded >= 1.0 && performed >= 1.0 && latestEnd * performed / recorded > (double) maxTimelineBeats)
         ctx.edits.showToast ("That stretch would push notes past the end of the timeline", 4000);
     else if (recorded >= 1.0 && performed >= 1.0)
@@ -97,14 +99,14 @@ void SettingsModalClicks::applyPlayback ()
     }
     const auto startBar = playback.startBarText.trim ();
     if (const double bar = startBar.getDoubleValue (); startBar.isNotEmpty () && std::isfinite (bar) && bar >= 1.0)
-        tick.playbackStartBar = juce::jmin (bar, 100000.0);
+        tick.playbackStartBar = bar;
     // Beat 0 lies at the start bar: the readouts and the trigger list count bars from it.
     ctx.calls.viewSettings ().firstBarNumber = tick.playbackStartBar;
     if (outside.startBarChanged)
         outside.startBarChanged (tick.playbackStartBar);
     const auto count = playback.loopCountText.trim ();
     const double loops = count.getDoubleValue ();
-    playback.loopCount = count.isEmpty () || ! (loops >= 1.0) ? 0.0 : juce::jmin (loops, 1.0e6);
+    playback.loopCount = count.isEmpty () || ! (loops >= 1.0) || ! std::isfinite (loops) ? 0.0 : loops;
     if (outside.loopCountChanged)
         outside.loopCountChanged (playback.loopCount);
     closePlayback ();

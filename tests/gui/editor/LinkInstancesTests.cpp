@@ -1,9 +1,14 @@
+#include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollScanPanel.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
+#include "settings/AppSettings.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +148,181 @@ TEST_F (TwoInstances, ALinkEditIsWrittenBackOnlyAfterANoteDesignDragEnds)
     design.release ();
     rollA.tick.step ();
     EXPECT_TRUE (colouredInB ()) << "the drag is written back once it ends";
+}
+
+// The start bar and the loop count Playback Settings hand the processor survive a save and a
+// reload as they were typed, past bar 9999 too.
+TEST_F (TwoInstances, AStartBarAndALoopCountPastNineThousandSurviveASaveAndAReload)
+{
+    auto& sketch = a.getParts ().getSketchSettings ();
+    sketch.loopStartBar = 12000.5;
+    sketch.loopCount = 20000.0;
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    b.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_EQ (b.getParts ().getSketchSettings ().loopStartBar.load (), 12000.5);
+    EXPECT_EQ (b.getParts ().getSketchSettings ().loopCount.load (), 20000.0);
+}
+
+// Why a stretch that would push notes past the timeline is refused: a sketch read back drops a
+// note that far out, so the stretched notes would be lost at the next reload.
+TEST_F (TwoInstances, ANoteStretchedPastTheTimelineWouldNotSurviveASaveAndAReload)
+{
+    a.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 8.0, 2.0), test::noteOf (62, 8.0e7, 2.0e7)});
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    b.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ().getNotesCopy ()), (std::vector<int>{60}));
+}
+
+namespace
+{
+/** A scan layer on a's roll (the Scan panel needs no decoded audio), its panel moved by `offset`. */
+struct TwoInstancesWithAScan : TwoInstances
+{
+    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("qs-link-scan-" + juce::Uuid ().toString () + ".wav");
+
+    TwoInstancesWithAScan ()
+    {
+        AppSettings::instance ().scanPanelTab = 0;
+        file.replaceWithText ("RIFF");
+        rollA.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4);
+    }
+    ~TwoInstancesWithAScan () override
+    {
+        rollA.scans.clearActiveScan ();
+        file.deleteFile ();
+    }
+    /** Moves the Scan panel so that its area holds p; true when it does. */
+    bool scanPanelUnder (juce::Point<float> p)
+    {
+        auto& state = scanPanelState (rollA.scans);
+        for (int i = 0; i < 2; ++i)
+        {
+            paint (rollA);
+            state.offset += p - state.bounds.getCentre ();
+        }
+        paint (rollA);
+        return state.bounds.contains (p);
+    }
+};
+} // namespace
+
+// The Link card is drawn over the Scan panel, so a press on its EDIT button is the card's.
+TEST_F (TwoInstancesWithAScan, AnEditPressOnTheLinkCardOverTheScanPanelIsTheCards)
+{
+    b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
+    rollA.panels.linkPanelOpen = true;
+    paint (rollA);
+    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
+    const auto edit = rollA.link.rowHits[0].edit.getCentre ();
+    ASSERT_TRUE (scanPanelUnder (edit));
+    ASSERT_TRUE (rollA.link.rowHits[0].edit.contains (edit));
+    click (rollA, edit);
+    EXPECT_EQ (a.getNoteLinkedInstance (), &b);
+}
+
+// The synth swap card is drawn over the Scan panel and takes every press: its buttons work there.
+TEST_F (TwoInstancesWithAScan, TheSynthSwapCardsButtonsOverTheScanPanelAnswer)
+{
+    rollA.panels.linkPanelOpen = true;
+    paint (rollA);
+    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
+    click (rollA, rollA.link.rowHits[0].synth.getCentre ());
+    ASSERT_TRUE (rollA.panels.synthSwapDialogOpen);
+    paint (rollA);
+    const auto cancel = rollA.painter.painted.synthSwapCancelRect.getCentre ();
+    ASSERT_TRUE (scanPanelUnder (cancel));
+    ASSERT_TRUE (rollA.painter.painted.synthSwapCancelRect.contains (cancel));
+    click (rollA, cancel);
+    EXPECT_FALSE (rollA.panels.synthSwapDialogOpen) << "Cancel closes the card";
+}
+
+namespace
+{
+struct RollClicksWindow : TwoInstancesWithAScan
+{
+};
+} // namespace
+
+// Under the real pointer, where the Scan panel lies under them: a click on the synth swap card's
+// Cancel closes the card, and a click on the Link card's EDIT starts the edit.
+TEST_F (RollClicksWindow, ClicksOnTheLinkCardAndTheSwapCardOverTheScanPanelAreTheCards)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
+    auto shown = std::make_optional (screen.show (rollA, {40, 40, 1200, 700}));
+    ASSERT_TRUE (screen.click (rollA, {20.0f, 400.0f})); // brings the window to the pointer
+    rollA.panels.linkPanelOpen = true;
+    paint (rollA);
+    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
+    ASSERT_TRUE (screen.click (rollA, rollA.link.rowHits[0].synth.getCentre ()));
+    ASSERT_TRUE (rollA.panels.synthSwapDialogOpen);
+    paint (rollA);
+    const auto cancel = rollA.painter.painted.synthSwapCancelRect.getCentre ();
+    ASSERT_TRUE (scanPanelUnder (cancel));
+    ASSERT_TRUE (rollA.painter.painted.synthSwapCancelRect.contains (cancel));
+    rollA.repaint ();
+    screen.turn (200);
+    ASSERT_TRUE (screen.click (rollA, cancel));
+    EXPECT_FALSE (rollA.panels.synthSwapDialogOpen) << "Cancel closes the card";
+
+    paint (rollA);
+    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
+    const auto edit = rollA.link.rowHits[0].edit.getCentre ();
+    ASSERT_TRUE (scanPanelUnder (edit));
+    ASSERT_TRUE (rollA.link.rowHits[0].edit.contains (edit));
+    rollA.repaint ();
+    screen.turn (200);
+    ASSERT_TRUE (screen.click (rollA, edit));
+    EXPECT_EQ (a.getNoteLinkedInstance (), &b) << "the click on EDIT starts the edit";
+    shown.reset ();
+}
+
+// The Link card's close button is the multiplication-sign glyph in the bold UI font at 14, slate,
+// centred in its box.
+TEST_F (TwoInstances, TheLinkCardsCloseButtonIsTheMultiplicationGlyph)
+{
+    rollA.panels.linkPanelOpen = true;
+    juce::Image painted (juce::Image::ARGB, rollA.getWidth (), rollA.getHeight (), true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (painted);
+        rollA.paint (g);
+    }
+    const auto box = rollA.link.closeBounds.toNearestInt ();
+    ASSERT_FALSE (box.isEmpty ());
+    // The same card with the box's rows cleared to the card's own colour and the glyph drawn there.
+    auto expected = painted.createCopy ();
+    {
+        juce::Graphics g (expected);
+        for (int y = box.getY (); y < box.getBottom (); ++y)
+        {
+            g.setColour (painted.getPixelAt (box.getX () - 2, y));
+            g.fillRect (box.getX (), y, box.getWidth (), 1);
+        }
+        g.setColour (juce::Colour (0xff64748b));
+        g.setFont (appBoldFont (14.0f));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2715), box, juce::Justification::centred, false);
+    }
+    int differing = 0, inked = 0;
+    for (int y = box.getY (); y < box.getBottom (); ++y)
+        for (int x = box.getX (); x < box.getRight (); ++x)
+        {
+            const auto want = expected.getPixelAt (x, y), got = painted.getPixelAt (x, y);
+            const auto background = painted.getPixelAt (box.getX () - 2, y);
+            const auto distance = [] (juce::Colour one, juce::Colour other)
+            {
+                return std::abs (one.getRed () - other.getRed ()) + std::abs (one.getGreen () - other.getGreen ())
+                       + std::abs (one.getBlue () - other.getBlue ());
+            };
+            if (distance (want, background) > 40 || distance (got, background) > 40)
+                ++inked;
+            if (distance (want, got) > 40)
+                ++differing;
+        }
+    ASSERT_GT (inked, 0);
+    EXPECT_LT (differing * 10, inked) << differing << " of " << inked << " inked pixels differ from the glyph";
 }

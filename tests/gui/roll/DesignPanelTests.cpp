@@ -1013,3 +1013,61 @@ TEST_F (DesignPanelFixture, TheSavedThemesBoxNamesTheFirstThemeOfTheseColours)
     while (! savedThemeList ().empty ())
         deleteSavedTheme (savedThemeList (), 0);
 }
+
+// The roll answers for the picture, the IMAGE panel, the playback strip and the picker's colour
+// under the names its callers use, each doing its part's work.
+TEST (RollEntryPoints, ThePictureImagePanelStripAndPickerHaveTheirRollForwards)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& settings = AppSettings::instance ();
+    const float anchorX = settings.playheadImageAnchorX, anchorY = settings.playheadImageAnchorY,
+                size = settings.playheadImageSize;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    roll.setBounds (0, 0, 1000, 600);
+    test::paintRoll (roll, 1.0f);
+
+    roll.designPanel.areas.pictureImage = {100.0f, 100.0f, 40.0f, 40.0f};
+    roll.applyAppearancePad (120.0f, 100.0f, false);
+    EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f) << "applyAppearancePad";
+    EXPECT_FLOAT_EQ (settings.playheadImageAnchorY, 0.0f);
+    roll.designPanel.areas.pictureSize = {0.0f, 0.0f, 120.0f, 10.0f};
+    roll.applyAppearanceSlider (60.0f, false);
+    EXPECT_FLOAT_EQ (settings.playheadImageSize, 68.0f) << "applyAppearanceSlider";
+    roll.playheadPicture.failed = true;
+    roll.removePlayheadImage ();
+    EXPECT_FALSE (roll.playheadPicture.failed) << "removePlayheadImage";
+    EXPECT_EQ (settings.playheadImageFile, "");
+
+    juce::Image frame (juce::Image::ARGB, 1000, 600, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (frame);
+        roll.rollView.imagePanelOpen = false;
+        EXPECT_EQ (roll.paintImagePanel (g), 0.0f) << "paintImagePanel: a closed panel";
+        juce::Image picture (juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType ());
+        picture.clear (picture.getBounds (), juce::Colours::red);
+        roll.imagePanel.adoptPicture (picture);
+        roll.rollView.imagePanelOpen = true;
+        const float width = roll.paintImagePanel (g);
+        EXPECT_FLOAT_EQ (width, 150.0f * currentUiScale ()) << "paintImagePanel";
+        EXPECT_EQ (width, roll.painter.painted.imagePanelBounds.getWidth ());
+    }
+
+    EXPECT_EQ (roll.playbackStripBounds (), juce::Rectangle<int> (360, 570, 280, 22)) << "playbackStripBounds";
+    edgeControls (roll).boxExpanded = true;
+    EXPECT_EQ (roll.playbackStripBounds (), juce::Rectangle<int> (360, 492, 280, 100));
+
+    auto& design = roll.noteDesignPanel.design;
+    design.tab = 1;
+    design.selectedStop = -1;
+    design.editingEnd = false;
+    design.pickerHue = 0.5f;
+    design.pickerSaturation = 1.0f;
+    design.pickerBrightness = 1.0f;
+    roll.applyDesignColour ();
+    EXPECT_EQ (design.designColourA, design.pickerColour ().getARGB ()) << "applyDesignColour";
+
+    settings.playheadImageAnchorX = anchorX;
+    settings.playheadImageAnchorY = anchorY;
+    settings.playheadImageSize = size;
+}

@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "settings/AppSettings.h"
+#include "settings/UiScale.h"
 #include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
@@ -1285,4 +1286,38 @@ TEST_F (NoteDesignFixture, UseTheDefaultDesignWithNoneSavedShowsTheTargetsNewCol
     ASSERT_TRUE (panel.design.useDefault);
     EXPECT_EQ (panel.design.designColourA, note (target).colA) << "the target's first colour";
     EXPECT_EQ (panel.design.designColourB, note (target).colB) << "and its second";
+}
+
+// Selecting an expression stop takes no undo step, so the pick that colours it takes the one step
+// that brings every note's old colour back.
+TEST_F (NoteDesignFixture, AnExpressionStopPickIsUndoneInOneStep)
+{
+    const std::vector<ColourStop> stops{{0.0f, 0xffff0000u}, {0.5f, 0xff00ff00u}, {1.0f, 0xff0000ffu}};
+    for (const int id : {target, other})
+        editNote (id, [&stops] (NoteData& n) { n.exprCol = 1, n.exprGrad = -1, n.ExprGS = stops; });
+    openOnTarget ();
+    const auto pushes = sequence.getUndoPushCount ();
+    click (reveal (
+        [this] { return layout.exprStopMarkers.size () > 1 ? layout.exprStopMarkers[1] : juce::Rectangle<float> (); }));
+    ASSERT_EQ (panel.design.selectedExprStop, 1);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes) << "the selection is no step";
+    panel.design.scroll = 0.0f;
+    paintOnce ();
+    const auto square = layout.svSquare;
+    ASSERT_FALSE (square.isEmpty ());
+    click (juce::Point<float> (square.getRight () - 2.0f, square.getY () + 2.0f));
+    EXPECT_NE (note (other).ExprGS[1].colour, 0xff00ff00u) << "the pick reached the selected note";
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1) << "the pick is one step";
+    sequence.undo ();
+    for (const int id : {target, other})
+        EXPECT_EQ (note (id).ExprGS[1].colour, 0xff00ff00u) << "undo gives note " << id << " its colour back";
+}
+
+// The FILL row's separator follows the row itself, then 8 px, then the content.
+TEST_F (NoteDesignFixture, TheSeparatorFollowsTheFillRow)
+{
+    openOnTarget ();
+    const float line = juce::jmax (1.0f, currentUiScale ());
+    ASSERT_FALSE (layout.fillSolid.isEmpty ());
+    EXPECT_NEAR (layout.contentViewport.getY (), layout.fillSolid.getBottom () + line + 8.0f, 0.01f);
 }

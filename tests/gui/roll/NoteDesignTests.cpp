@@ -13,13 +13,21 @@ TEST (HexColourEntry, AcceptsSixOrEightDigitsInAnyDress)
         std::optional<juce::uint32> colour;
     };
     const Case cases[] = {
-        {"#1E90FF", 0xff1e90ffu}, {"1e90ff", 0xff1e90ffu},     {"#801E90FF", 0x801e90ffu}, {"0x00A0FF", 0xff00a0ffu},
-        {"#00FF00", 0xff00ff00u}, {"  #00ff00 ", 0xff00ff00u}, {"#12345", std::nullopt},   {"#GGGGGG", std::nullopt},
-        {"", std::nullopt},       {"#1234567", std::nullopt},  {"12#34AB", 0xff1234abu},   {"##1E90FF", 0xff1e90ffu},
-        {"#000000", 0xff000000u}, {"#00000080", 0x00000080u},
+        {"#1E90FF", 0xff1e90ffu},    {"1e90ff", 0xff1e90ffu},  {"#801E90FF", 0x801e90ffu}, {"#00FF00", 0xff00ff00u},
+        {"  #00ff00 ", 0xff00ff00u}, {"#12345", std::nullopt}, {"#GGGGGG", std::nullopt},  {"", std::nullopt},
+        {"#1234567", std::nullopt},  {"12#34AB", 0xff1234abu}, {"##1E90FF", 0xff1e90ffu},  {"#000000", 0xff000000u},
+        {"#00000080", 0x00000080u},
     };
     for (const auto& c : cases)
         EXPECT_EQ (parseHexColourEntry (c.text), c.colour) << c.text;
+}
+
+// Only white space and the hash sign come off: "0x" is no part of a colour code.
+TEST (HexColourEntry, TakesNoZeroXPrefix)
+{
+    EXPECT_EQ (parseHexColourEntry ("0x00A0FF"), std::nullopt);
+    EXPECT_EQ (parseHexColourEntry ("#0x00A0FF"), std::nullopt);
+    EXPECT_EQ (parseHexColourEntry ("0X80A0B0C0"), std::nullopt);
 }
 
 TEST (NoteWidthSampler, VelocityWidthFollowsTheRangeFloorAndInvert)

@@ -223,9 +223,9 @@ TEST_F (PointMenu, ToolsOpenAndNothingHappensAfterTheRollIsGone)
     EXPECT_EQ (note (id).PP.size (), 2u);
 }
 
-// Smooth takes its undo step only once it has found a point to smooth: a point whose note went
-// while the menu was open leaves the history as it was.
-TEST_F (PointMenu, SmoothingAPointWhoseNoteIsGoneTakesNoUndoStep)
+// Smooth takes its one undo snapshot before it looks at the points, as Delete and Paste do: a point
+// whose note went while the menu was open still leaves one step.
+TEST_F (PointMenu, SmoothingTakesItsUndoStepBeforeLookingAtThePoints)
 {
     const int id = addNote (60, 1.0, {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
     auto a = action (id, 1);
@@ -233,5 +233,22 @@ TEST_F (PointMenu, SmoothingAPointWhoseNoteIsGoneTakesNoUndoStep)
     host->syncFromModel ();
     const auto pushes = host->sequence.getUndoPushCount ();
     a (a.smoothId);
-    EXPECT_EQ (host->sequence.getUndoPushCount (), pushes) << "nothing was smoothed";
+    EXPECT_EQ (host->sequence.getUndoPushCount (), pushes + 1);
+}
+
+// Smoothing an end marker writes the curve's value there as its value; the point stays an end marker.
+TEST_F (PointMenu, SmoothingAnEndMarkerWritesItsValueAndKeepsItAMarker)
+{
+    const int id = addNote (60, 1.0, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 7.0}});
+    {
+        NoteSequence::ScopedEdit edit (host->sequence);
+        edit.findNoteForEdit (id)->PP[2].org = true;
+        edit.publish ();
+    }
+    host->syncFromModel ();
+    auto a = action (id, 2);
+    a (a.smoothId);
+    const auto pp = note (id).PP;
+    ASSERT_EQ (pp.size (), 3u);
+    EXPECT_TRUE (pp[2].org) << "still an end marker";
 }

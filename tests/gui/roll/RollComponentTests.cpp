@@ -292,14 +292,14 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
     roll.panels.statesPanelHitRects[0] = {1, 1, 5, 5};
     roll.panels.linkRowRects = {{1, 1, 5, 5}};
     roll.panels.linkPanelRect = {1, 1, 5, 5};
-    roll.panels.modalSlide = 0.7f;
+    roll.modals.playbackScroll = 0.7f;
     roll.panels.tuningModalSeeded = true;
     paintOnce ();
     EXPECT_TRUE (roll.painter.painted.keyboardBanner.isEmpty () && roll.painter.painted.playbackOffsetChip.isEmpty ());
     EXPECT_TRUE (roll.panels.statesRowRects.empty () && roll.panels.statesPanelHitRects[0].isEmpty ());
     EXPECT_TRUE (roll.panels.linkRowRects.empty ()
                  && roll.panels.linkPanelRect.isEmpty ()); // no Link panel outside a plug-in
-    EXPECT_EQ (roll.panels.modalSlide, 0.0f);
+    EXPECT_EQ (roll.modals.playbackScroll, 0.0f);
     EXPECT_FALSE (roll.panels.tuningModalSeeded);
 
     // An open STATES panel keeps its areas unless the help bar hides it.

@@ -1081,8 +1081,8 @@ TEST_F (GestureFixture, OpenPanelsTakeTheWheelBeforeTheGrid)
              roll.preferences.layout.maxScroll = 50.0f;
          },
          [&] { return roll.preferences.scroll; }, 50.0f, 0.0f},
-        {"playback settings body, no upper bound", [&] { roll.panels.playbackSettingsOpen = true; },
-         [&] { return roll.panels.modalSlide; }, 60.0f, 0.0f},
+        {"playback settings body, capped at its next paint", [&] { roll.panels.playbackSettingsOpen = true; },
+         [&] { return roll.modals.playbackScroll; }, 60.0f, 0.0f},
     };
     for (const auto& c : cases)
     {

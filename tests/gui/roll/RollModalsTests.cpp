@@ -134,6 +134,84 @@ TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
     EXPECT_EQ (roll.modals.loopCountField->getText (), "2.50") << "a fraction stays, shown with two decimals";
 }
 
+// A start bar and a loop count are taken as typed, however large: no cap of the roll's own.
+TEST_F (ModalFixture, PlaybackSettingsTakeALargeStartBarAndLoopCountAsTyped)
+{
+    double storedCount = -1.0, storedBar = -1.0;
+    roll.settingsModals.outside.loopCountChanged = [&storedCount] (double n) { storedCount = n; };
+    roll.settingsModals.outside.startBarChanged = [&storedBar] (double b) { storedBar = b; };
+    roll.modals.showLoopNumberEntry ();
+    paintOnce ();
+    roll.modals.startBarField->setText ("250000", true);
+    roll.modals.loopCountField->setText ("2000000", true);
+    click (roll.settingsModals.playback.apply);
+    EXPECT_EQ (roll.tick.playbackStartBar, 250000.0);
+    EXPECT_EQ (storedBar, 250000.0);
+    EXPECT_EQ (roll.settingsModals.playback.loopCount, 2000000.0);
+    EXPECT_EQ (storedCount, 2000000.0);
+    roll.modals.showLoopNumberEntry ();
+    EXPECT_EQ (roll.modals.startBarField->getText (), "250000.00");
+    EXPECT_EQ (roll.modals.loopCountField->getText (), "2000000");
+}
+
+// The loop count field's text: endless, whole counts in their digits however large, fractions with
+// two decimals.
+TEST (LoopCountText, EndlessWholeCountsAndFractions)
+{
+    const juce::String endless (juce::CharPointer_UTF8 ("\xe2\x88\x9e"));
+    const std::pair<double, juce::String> cases[] = {
+        {0.0, endless},
+        {-1.0, endless},
+        {3.0, "3"},
+        {2.5, "2.50"},
+        {1.0e9, "1000000000"},
+        {9999999999.0, "9999999999"},
+        {1.0e20, "100000000000000000000"},
+    };
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ (loopCountText (count), text) << count;
+}
+
+// On a roll lower than the panel, the wheel moves the Playback Settings panel, never past its ends.
+TEST_F (ModalFixture, TheWheelScrollsPlaybackSettingsOnALowRoll)
+{
+    roll.setBounds (0, 0, 1200, 200);
+    roll.modals.showLoopNumberEntry ();
+    paintOnce ();
+    const auto& frame = roll.settingsModals.playback.frame;
+    ASSERT_EQ (frame.getY (), 10.0f) << "a panel taller than the roll starts at its top";
+    const auto wheel = [this] (float dy)
+    {
+        juce::MouseWheelDetails w{0.0f, dy, false, false, false};
+        roll.mouseWheelMove (pointer.event ({600.0f, 100.0f}, {}, false), w);
+        paintOnce ();
+    };
+    wheel (-0.5f);
+    EXPECT_EQ (frame.getY (), 10.0f - 30.0f) << "60 px for a whole notch";
+    wheel (-5.0f);
+    EXPECT_EQ (frame.getY (), 10.0f - (268.0f + 20.0f - 200.0f)) << "no further than its bottom";
+    EXPECT_EQ (roll.modals.loopCountField->getY (),
+               juce::roundToInt (frame.getY () + (20.0f + 22.0f + 14.0f + 65.0f + 14.0f + 35.0f) + 1.0f))
+        << "the field moves with its box";
+    wheel (5.0f);
+    EXPECT_EQ (frame.getY (), 10.0f) << "no further than its top";
+}
+
+// Two tempos of at least 1 BPM go to the stretch action, however far apart, while the notes stay
+// inside the timeline.
+TEST_F (ModalFixture, StretchHandsAnyTwoTemposOfOneBpmOrMoreToTheAction)
+{
+    sequence.addNote (noteOf (60, 8.0, 2.0));
+    roll.syncFromModel ();
+    openStretch (1.0);
+    roll.modals.toField->setText ("100000", true);
+    paintOnce ();
+    click (roll.settingsModals.stretch.stretch);
+    ASSERT_EQ (stretches.size (), 1u);
+    EXPECT_EQ (stretches[0], std::make_tuple (1.0, 100000.0, false));
+    EXPECT_FALSE (roll.menus.overlays.stretchToBpm);
+}
+
 TEST (ShortcutRegistryQueries, KeysWithAlternativesAndModifierConflicts)
 {
     ShortcutRegistry registry;

@@ -210,13 +210,13 @@ TEST_F (PitchOpsFixture, SmoothSetsHandlesFromTheNeighboursAndSharpClearsThem)
     }
 }
 
-// Smoothing takes its one undo step also when no listed point is left.
-TEST_F (PitchOpsFixture, SmoothingTakesItsUndoStepOnlyWithAPointLeft)
+// Smoothing takes its one undo step before it looks at the points: also when no listed point is left.
+TEST_F (PitchOpsFixture, SmoothingTakesItsUndoStepWhateverPointsAreLeft)
 {
     const int id = add (60, 0.0, 1.0, curve ({{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}}));
     auto depth = undoDepth ();
     ops.smoothPointHandles ({{id + 1000, 0}, {id, 9}}, false);
-    EXPECT_EQ (undoDepth (), depth) << "a gone note and a gone point leave the history as it was";
+    EXPECT_EQ (undoDepth (), depth + 1) << "a gone note and a gone point still take the one step";
     EXPECT_FALSE (ops.pointHasHandles (id, 1));
 
     depth = undoDepth ();

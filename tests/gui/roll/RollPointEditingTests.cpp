@@ -122,8 +122,8 @@ TEST_F (PointEditingFixture, MenuShowsThroughTheRollsMenusAndAddLfoTakesTheRange
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 }
 
-// "Smooth" on an end marker turns it into an ordinary point that holds the curve's value there.
-TEST_F (PointEditingFixture, SmoothingAnEndMarkerMakesItAnOrdinaryPoint)
+// "Smooth" on an end marker keeps it an end marker and writes the curve's value there as its value.
+TEST_F (PointEditingFixture, SmoothingAnEndMarkerKeepsItAMarker)
 {
     NoteData n;
     ASSERT_TRUE (sequence.getNote (id, n));
@@ -139,7 +139,7 @@ TEST_F (PointEditingFixture, SmoothingAnEndMarkerMakesItAnOrdinaryPoint)
     ASSERT_TRUE (handler != nullptr);
     handler (7); // Smooth
     ASSERT_TRUE (sequence.getNote (id, n));
-    EXPECT_FALSE (n.PP[4].org);
+    EXPECT_TRUE (n.PP[4].org);
     EXPECT_DOUBLE_EQ (n.PP[4].p, 1.5) << "an end marker carries the last ordinary point's value";
     EXPECT_NEAR (n.PP[4].hix, -0.25 / 3.0, 1e-12);
     EXPECT_EQ (n.PP[4].hox, 0.0) << "nothing after the last point";
