@@ -1,5 +1,6 @@
 #include "gui/visualizer/OscilloscopeState.h"
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,45 @@ TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
     screen.turn (100);
     EXPECT_LE (s.cymatics.glow, 0.01f);
     EXPECT_FALSE (s.glowImage.isValid ()) << "glow off drops the haze at the next frame";
+    scope.stopTimer ();
+}
+
+// The window minimised by the window manager and brought back: the Visualizer in it draws on (a
+// window the roll lists keeps its 16 ms timer while off screen).
+TEST (VisualizerScreen, AfterTheWindowIsMinimisedAndRestoredItKeepsDrawing)
+{
+    const test::TempFolder home; // outlives the screen: the window manager's log is in it
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    // Only a window manager minimises: one of the test's own when the display has none.
+    if (! screen.manage (home.path ().getChildFile ("wm")))
+        GTEST_SKIP () << "needs a window manager to minimise the window (openbox)";
+    test::ScopedUiScale uiScale (100);
+    juce::Component roll;
+    roll.setBounds (40, 40, 900, 700);
+    Oscilloscope scope;
+    roll.addAndMakeVisible (scope);
+    scope.setBounds (100, 100, 420, 220);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    scope.active = true; // as the roll sets it for a window it lists
+    scope.startTimer (16);
+    screen.turn (200);
+    ASSERT_TRUE (scope.isTimerRunning ());
+
+    const auto window = juce::String ((juce::int64) test::XScreen::windowOf (roll));
+    ASSERT_TRUE (screen.tool ({"xdotool", "windowminimize", "--sync", window}).has_value ());
+    screen.turn (400);
+    ASSERT_TRUE (roll.getPeer () != nullptr && roll.getPeer ()->isMinimised ()) << "the window manager minimised it";
+
+    ASSERT_TRUE (screen.tool ({"xdotool", "windowactivate", "--sync", window}).has_value ());
+    screen.turn (400);
+    ASSERT_TRUE (scope.isShowing ()) << "the window is back on the screen";
+    hover (screen, scope, {200, 100});
+    const auto before = scope.repaintsAsked ();
+    screen.turn (500);
+    EXPECT_TRUE (scope.isTimerRunning ()) << "the timer runs once the window is back";
+    EXPECT_GT (scope.repaintsAsked (), before + 5) << "under the pointer it repaints at its timer's rate";
     scope.stopTimer ();
 }
 
