@@ -89,7 +89,9 @@ void EditorPerfTrace::toggle ()
     // The running counts start the first second here; the processor's click slots start empty.
     t.blocksSeen = probe.blocks.load ();
     t.clicksSeen = probe.clicks.load ();
-    t.overrunsSeen = probe.overruns.load ();
+    // A fresh trace counts its own overruns (the audio thread counts none while the trace is off).
+    probe.overruns = 0;
+    t.overrunsSeen = 0;
     t.rebuildsSeen = p.getParts ().getMidiEngine ().noteListRebuilds.load ();
     p.getParts ().getMidiEngine ().longestRebuildMs = 0.0f;
     probe.minBlockLength = 0;

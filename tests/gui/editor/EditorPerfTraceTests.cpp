@@ -227,6 +227,30 @@ TEST (EditorPerfTrace, TheReportShowsTheLastTimedBlockNotTheDeclaredSize)
     processor.releaseResources ();
 }
 
+// Each switch-on starts a fresh trace: the overruns counted by an earlier trace are not shown again.
+TEST (EditorPerfTrace, ASwitchOnStartsTheOverrunsFromZero)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    const auto report = [&]
+    {
+        juce::SystemClipboard::copyTextToClipboard ("");
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c', {}, 'c')));
+        return juce::SystemClipboard::getTextFromClipboard ();
+    };
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    auto& probe = processor.getParts ().getObservation ().blockProbe;
+    probe.overruns += 5; // as the audio thread counts late blocks while the trace runs
+    EXPECT_TRUE (report ().contains ("\naudio.overruns 5\n")) << report ();
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    const auto fresh = report ();
+    EXPECT_TRUE (fresh.contains ("\naudio.overruns 0\n")) << fresh;
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
+}
+
 TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
 {
     QuirkstaveAudioProcessor processor;
