@@ -12,6 +12,20 @@ namespace
 {
 using State = Oscilloscope::State;
 
+/** A window in a stand-in roll, where the roll places a first one. */
+struct RollWithScope
+{
+    juce::Component roll;
+    Oscilloscope scope;
+
+    RollWithScope ()
+    {
+        roll.setBounds (40, 40, 900, 700);
+        roll.addAndMakeVisible (scope);
+        scope.setBounds (100, 100, 420, 220);
+    }
+};
+
 /** A press and release of the first button at a point of the component. */
 void click (test::XScreen& screen, juce::Component& c, juce::Point<int> at)
 {
@@ -39,11 +53,9 @@ TEST (VisualizerScreen, RealDragsMoveAndResizeAndTheButtonsAnswer)
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     int closes = 0;
     scope.onClose = [&] { ++closes; };
     const auto shown = screen.show (roll, roll.getBounds ());
@@ -81,11 +93,9 @@ TEST (VisualizerScreen, TheMoveHandleIsAFourWayArrow)
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     scope.state ().backgroundHidden = true;
     const auto shown = screen.show (roll, roll.getBounds ());
 
@@ -112,11 +122,9 @@ TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     scope.setMode (Oscilloscope::Mode::Cymatics);
     scope.getChordPitches = [] { return std::vector<double>{60.0, 67.0}; };
     const auto shown = screen.show (roll, roll.getBounds ());
@@ -163,11 +171,9 @@ TEST (VisualizerScreen, AfterTheWindowIsMinimisedAndRestoredItKeepsDrawing)
     if (! screen.manage (home.path ().getChildFile ("wm")))
         GTEST_SKIP () << "needs a window manager to minimise the window (openbox)";
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     const auto shown = screen.show (roll, roll.getBounds ());
     scope.active = true; // as the roll sets it for a window it lists
     scope.startTimer (16);
