@@ -119,11 +119,9 @@ void Metronome::run (juce::MidiBuffer& out, const BlockRange& r, int numSamples,
                                                         : 0;
     beatsPerBar = juce::jmax (1, beatsPerBar);
     const int beatInBar = k % beatsPerBar;
-    // Heard once the device has played the block before this one, the samples before it in this
-    // block, and its own latency.
-    ticks.push (
-        {juce::Time::getMillisecondCounterHiRes () + (numSamples + d) * 1000.0 / rate + deviceOutputLatencyMs (),
-         beatInBar, beatsPerBar});
+    // Heard after the samples before it in this block and the device's own latency.
+    ticks.push ({juce::Time::getMillisecondCounterHiRes () + d * 1000.0 / rate + deviceOutputLatencyMs (), beatInBar,
+                 beatsPerBar});
     if (! sketch.metronomeOn.load ())
         return;
 

@@ -88,6 +88,9 @@ public:
         uiScale), and saves; false when it equals the current scale and nothing was stored. Message thread. */
     bool setUiScalePercent (int percent);
 
+    /** The UI-scale decision on one line, for the window report. Message thread. */
+    juce::String uiScaleReport () const;
+
     /** The window entry of a hosted plug-in (name trimmed, lower case) inside synthViews, made when
         missing and create is set; nullptr when there is none. Not saved here. Message thread. */
     juce::DynamicObject* pluginWindowEntry (const juce::String& pluginName, bool create);

@@ -157,6 +157,14 @@ void AppSettings::addRecentSketch (const juce::String& path)
 }
 
 //==================================================================================================
+juce::String AppSettings::uiScaleReport () const
+{
+    return "ui_scale " + juce::String (uiScalePercent ()) + " | plugin_context " + juce::String ((int) pluginContext)
+           + " | uiScale " + juce::String (uiScale) + " chosen " + juce::String ((int) uiScaleChosen)
+           + " | uiScalePlugin " + juce::String (uiScalePlugin) + " | fit " + juce::String (uiScaleFit) + " default "
+           + juce::String (uiScaleDefault);
+}
+
 int AppSettings::uiScalePercent () const
 {
     int percent = uiScale;

@@ -118,13 +118,9 @@ void walk (juce::InputStream& in, juce::int64 start, juce::int64 end, int depth,
         {
             Mp4TrackInfo info;
             walk (in, payloadStart, payloadEnd, depth + 1, fps, &info, timeOffset, budget);
-            // A rate outside what the decoder's own answer allows (more than 1, less than 1000
-            // a second) names no frame of any video: 4.29e9 would make a frame 0.2 ns long.
-            const double rate =
-                info.firstSampleDelta > 0 ? (double) info.timescale / (double) info.firstSampleDelta : 0.0;
-            if (fps <= 0.0 && info.isVideo && info.timescale > 0 && rate > 1.0 && rate < 1000.0)
+            if (fps <= 0.0 && info.isVideo && info.timescale > 0 && info.firstSampleDelta > 0)
             {
-                fps = rate;
+                fps = (double) info.timescale / (double) info.firstSampleDelta;
                 if (timeOffset != nullptr && info.mediaTime > 0)
                     *timeOffset = (double) info.mediaTime / (double) info.timescale;
             }

@@ -15,11 +15,10 @@ struct Mp4TrackInfo
 };
 
 /** Walks the boxes of [start, end) of an MP4/MOV stream (at most 8 levels deep) until fps is found:
-    the first video track with a time scale and a first sample delta whose rate lies strictly
-    between 1 and 1000 frames a second decides fps and, when its
-    first edit starts later than 0, timeOffset (seconds). Reads headers and a few fields only;
-    damaged boxes end the walk of their range, and at most 100000 boxes are read. Any thread (its own
-    stream). */
+    the first video track with a time scale and a first sample delta above 0 decides fps (the one
+    over the other) and, when its first edit starts later than 0, timeOffset (seconds). Reads
+    headers and a few fields only; damaged boxes end the walk of their range, and at most 100000 boxes are read. Any
+   thread (its own stream). */
 void probeMp4 (juce::InputStream& in, juce::int64 start, juce::int64 end, int depth, double& fps, Mp4TrackInfo* track,
                double* timeOffset);
 

@@ -102,12 +102,12 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
     if (host != nullptr && ! host->isOutputEnabled ())
     {
-        roll.notices.showOutputDisabled ();
+        roll.showOutputDisabledNotice ();
         return true;
     }
     if (host != nullptr && host->isHostPlaying () && host->playbackMode () != PlaybackMode::trigger)
     {
-        roll.notices.showStoppedDaw ();
+        roll.showStoppedDawNotice ();
         roll.keyDispatch.forwardSpaceToHost ();
         return true;
     }

@@ -39,13 +39,13 @@ juce::File perfTraceFile ()
 
 namespace
 {
-double displayScaleOf (const juce::Component& c)
+double editorDisplayScale (const juce::Component& c)
 {
     const auto* display = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (c.getScreenBounds ());
     return display != nullptr ? display->scale : 1.0;
 }
 
-juce::String renderingEngineOf (const juce::Component& c)
+juce::String renderingEngineName (const juce::Component& c)
 {
     auto* peer = c.getTopLevelComponent () != nullptr ? c.getTopLevelComponent ()->getPeer () : nullptr;
     if (peer == nullptr)
@@ -89,7 +89,9 @@ void EditorPerfTrace::toggle ()
     // The running counts start the first second here; the processor's click slots start empty.
     t.blocksSeen = probe.blocks.load ();
     t.clicksSeen = probe.clicks.load ();
-    t.overrunsSeen = probe.overruns.load ();
+    // A fresh trace counts its own overruns (the audio thread counts none while the trace is off).
+    probe.overruns = 0;
+    t.overrunsSeen = 0;
     t.rebuildsSeen = p.getParts ().getMidiEngine ().noteListRebuilds.load ();
     p.getParts ().getMidiEngine ().longestRebuildMs = 0.0f;
     probe.minBlockLength = 0;
@@ -102,15 +104,20 @@ void EditorPerfTrace::toggle ()
     t.vblankCount = 0;
     t.wheelPinch = std::make_unique<WheelPinchCounter> (roll);
     t.history.clear ();
-    perftrace::HeaderInfo info;
-    info.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
-    info.host = juce::PluginHostType ().getHostDescription ();
-    info.os = juce::SystemStats::getOperatingSystemName ();
-    info.sampleRate = p.getSampleRate ();
-    info.declaredBlock = p.getBlockSize ();
-    perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
+    writePerfTraceHeader ();
     p.getParts ().getObservation ().performanceTrace = true;
     window.repaint ();
+}
+
+void EditorPerfTrace::writePerfTraceHeader ()
+{
+    perftrace::HeaderInfo info;
+    info.wrapper = juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);
+    info.host = juce::PluginHostType ().getHostDescription ();
+    info.os = juce::SystemStats::getOperatingSystemName ();
+    info.sampleRate = processor.getSampleRate ();
+    info.declaredBlock = processor.getBlockSize ();
+    perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
 }
 
 void EditorPerfTrace::tick ()
@@ -175,10 +182,10 @@ void EditorPerfTrace::tick ()
     x.passLfo = groups[PaintProfile::lfo];
     x.passControl = groups[PaintProfile::control];
     x.passHeadnav = groups[PaintProfile::headnav];
-    x.renderingEngine = renderingEngineOf (window);
+    x.renderingEngine = renderingEngineName (window);
     x.editorWidth = window.getWidth ();
     x.editorHeight = window.getHeight ();
-    x.displayScale = displayScaleOf (window);
+    x.displayScale = editorDisplayScale (window);
     for (const auto& step : roll.profile.stepTimes)
         x.steps.push_back ({juce::String (step.label), step.maxMs});
     roll.profile.frameLog.clear ();

@@ -71,6 +71,8 @@ public:
 
 private:
     perftrace::LiveValues liveValues ();
+    /** Replaces the whole trace file with a fresh header. */
+    void writePerfTraceHeader ();
 
     juce::Component& window;
     QuirkstaveAudioProcessor& processor;
@@ -83,6 +85,47 @@ private:
     juce::Rectangle<int> overlayBounds;
 
     JUCE_DECLARE_NON_COPYABLE (EditorPerfTrace)
+};
+
+/** Lives for the whole editor tick; at its end the tick's time counts for the second's longest
+    tick when the trace was on at its start (trace null otherwise). Message thread. */
+class UiTickMaxTimer
+{
+public:
+    explicit UiTickMaxTimer (EditorPerfTrace* traceOnAtStart) noexcept
+        : trace (traceOnAtStart), startMs (trace != nullptr ? juce::Time::getMillisecondCounterHiRes () : 0.0)
+    {
+    }
+    ~UiTickMaxTimer ()
+    {
+        if (trace != nullptr)
+            trace->noteTickTime ((float) (juce::Time::getMillisecondCounterHiRes () - startMs));
+    }
+
+private:
+    EditorPerfTrace* trace;
+    double startMs;
+    JUCE_DECLARE_NON_COPYABLE (UiTickMaxTimer)
+};
+
+/** Lives for the tick's main work; at its end the peak decays a little and takes the work's time,
+    whether or not the trace runs. Message thread. */
+class UiTickPeakTimer
+{
+public:
+    explicit UiTickPeakTimer (float& peakMs) noexcept
+        : peak (peakMs), startMs (juce::Time::getMillisecondCounterHiRes ())
+    {
+    }
+    ~UiTickPeakTimer ()
+    {
+        peak = juce::jmax (peak * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - startMs));
+    }
+
+private:
+    float& peak;
+    double startMs;
+    JUCE_DECLARE_NON_COPYABLE (UiTickPeakTimer)
 };
 
 /** "perf-trace.txt" in the settings folder. */

@@ -64,20 +64,21 @@ int EditorTick::run ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     wakeQueuedWindowEvents ();
     const bool tracing = window.getProcessor ().getParts ().getObservation ().performanceTrace.load ();
-    const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
-    if (tracing && window.getPerfTrace ().isOn ())
-        window.perfTraceTick ();
-    const double workStart = juce::Time::getMillisecondCounterHiRes ();
     const auto now = juce::Time::getMillisecondCounter ();
-    const bool first = firstTick;
-    tick ();
-    // The first tick keeps the rate the window started its timer at.
-    const int next = first ? normalMs : targetInterval ();
-    const double workEnd = juce::Time::getMillisecondCounterHiRes ();
-    tickMs = juce::jmax (tickMs * 0.995f, (float) (workEnd - workStart));
+    int next = normalMs;
+    {
+        const UiTickMaxTimer maxTimer (tracing ? &window.getPerfTrace () : nullptr);
+        if (tracing && window.getPerfTrace ().isOn ())
+            window.perfTraceTick ();
+        const UiTickPeakTimer peakTimer (tickMs);
+        const bool first = firstTick;
+        tick ();
+        // The first tick keeps the rate the window started its timer at.
+        if (! first)
+            next = targetInterval ();
+    }
     if (! tracing)
         return next;
-    window.getPerfTrace ().noteTickTime ((float) (workEnd - tickStart));
     const auto overlay = window.getPerfTrace ().getOverlayBounds ();
     if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
     {

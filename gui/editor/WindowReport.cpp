@@ -110,14 +110,6 @@ juce::String formatRect (juce::Rectangle<int> r)
            + juce::String (r.getHeight ());
 }
 
-juce::String uiScaleReport (const AppSettings& s)
-{
-    return "ui_scale " + juce::String (s.uiScalePercent ()) + " | plugin_context "
-           + juce::String ((int) s.pluginContext) + " | uiScale " + juce::String (s.uiScale) + " chosen "
-           + juce::String ((int) s.uiScaleChosen) + " | uiScalePlugin " + juce::String (s.uiScalePlugin) + " | fit "
-           + juce::String (s.uiScaleFit) + " default " + juce::String (s.uiScaleDefault);
-}
-
 juce::StringArray buildSystemReport (juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe)
 {
     juce::StringArray lines;
@@ -190,7 +182,7 @@ juce::String buildWindowReport (QuirkstaveAudioProcessorEditor& editor)
     lines.add ("== Quirkstave window report ==");
     lines.add ("host " + juce::String (juce::PluginHostType ().getHostDescription ()) + " | os "
                + juce::SystemStats::getOperatingSystemName ());
-    lines.add (uiScaleReport (AppSettings::instance ()));
+    lines.add (AppSettings::instance ().uiScaleReport ());
     lines.add ("editor bounds " + formatRect (editor.getBounds ()) + " | transform_scale "
                + decimals (transformScale (editor), 3) + " | approx_scale "
                + decimals (juce::Component::getApproximateScaleFactorForComponent (&editor), 3) + " | desktop_scale "

@@ -4,14 +4,10 @@
 
 namespace quirkstave
 {
-class AppSettings;
 class QuirkstaveAudioProcessorEditor;
 
 /** x + "," + y + " " + width + "x" + height. */
 juce::String formatRect (juce::Rectangle<int> r);
-
-/** The UI-scale decision of the settings on one line. Message thread. */
-juce::String uiScaleReport (const AppSettings& settings);
 
 /** The short system report: build, wrapper and host, the processor's audio settings, the audio
     device, the main display. Empty when the editor is gone. Message thread. */

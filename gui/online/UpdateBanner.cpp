@@ -17,9 +17,9 @@ UpdateBanner::UpdateBanner (OnlineServices& s) : services (s)
     openAddress = [] (const juce::String& address) { openInBrowser (address); };
 }
 
-void UpdateBanner::mouseMove (const juce::MouseEvent& e)
+void UpdateBanner::updateHover (juce::Point<float> position)
 {
-    const bool hovered = buttonBounds.contains (e.position);
+    const bool hovered = buttonBounds.contains (position);
     if (hovered == buttonHovered)
         return;
     buttonHovered = hovered;

@@ -15,11 +15,14 @@ public:
     UpdateBanner ();
     explicit UpdateBanner (OnlineServices& services);
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent& e) override { mouseMove (e); }
+    void mouseMove (const juce::MouseEvent& e) override { updateHover (e.position); }
+    void mouseEnter (const juce::MouseEvent& e) override { updateHover (e.position); }
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+
+    /** Hovered = the point lies on the button; a change sets the cursor and repaints. Message thread. */
+    void updateHover (juce::Point<float> position);
 
     /** Where the button was last painted. */
     juce::Rectangle<float> buttonBounds;

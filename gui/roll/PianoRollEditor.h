@@ -251,6 +251,10 @@ public:
         sound on with both transports stopped. */
     void showPolyphonyNotice ();
     void showStuckNotesNotice ();
+    /** Message thread: the notices of a Space the window cannot play: the output is off, or the
+        host plays (Space goes to the host). */
+    void showOutputDisabledNotice ();
+    void showStoppedDawNotice ();
     void cancelStuckSegmentPress ();
     void openHeldContextMenus ();
 

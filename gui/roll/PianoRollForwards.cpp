@@ -141,6 +141,18 @@ void PianoRollEditor::showStuckNotesNotice ()
     notices.showStuckNotes ();
 }
 
+void PianoRollEditor::showOutputDisabledNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    notices.showOutputDisabled ();
+}
+
+void PianoRollEditor::showStoppedDawNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    notices.showStoppedDaw ();
+}
+
 void PianoRollEditor::releaseAllPreviewNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

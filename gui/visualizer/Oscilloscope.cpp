@@ -10,36 +10,10 @@
 namespace quirkstave
 {
 
-namespace
-{
-// An open window whose timer stopped while it was off screen starts it again once it and every
-// parent show (a tab switch hides the roll, not the window).
-class ShowingWatcher : public juce::ComponentMovementWatcher
-{
-public:
-    explicit ShowingWatcher (Oscilloscope& w) : juce::ComponentMovementWatcher (&w), window (w) {}
-
-    using juce::ComponentMovementWatcher::componentMovedOrResized;
-    using juce::ComponentMovementWatcher::componentVisibilityChanged;
-
-    void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged () override { componentVisibilityChanged (); }
-    void componentVisibilityChanged () override
-    {
-        if (window.active && window.isShowing () && ! window.isTimerRunning ())
-            window.startTimer (16);
-    }
-
-private:
-    Oscilloscope& window;
-};
-} // namespace
-
 Oscilloscope::Oscilloscope () : st (std::make_unique<State> ())
 {
     setOpaque (true);
     st->scale = currentUiScale ();
-    st->showingWatcher = std::make_unique<ShowingWatcher> (*this);
 }
 
 Oscilloscope::~Oscilloscope ()
@@ -115,10 +89,8 @@ void Oscilloscope::tick (double nowMs)
     auto& s = *st;
     if (! isShowing ())
     {
+        // The timer keeps running: a minimised window shows again without any visibility change.
         s.lastGrooveBeat = -1.0;
-        // Off screen nothing ticks: the watcher starts the timer again when the window shows.
-        if (active)
-            stopTimer ();
         return;
     }
     s.scale = currentUiScale ();

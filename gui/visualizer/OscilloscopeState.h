@@ -53,8 +53,6 @@ struct Oscilloscope::State
     juce::Rectangle<int> lastBounds;
     juce::Colour lastDrawColour{0xFF4ADE80};
     float scale = 1.0f; // the interface scale, read each paint and tick
-    /** Restarts the timer when the window shows again after its timer stopped off screen. */
-    std::unique_ptr<juce::ComponentMovementWatcher> showingWatcher;
 
     // Hit rectangles of what was last painted; empty when not shown.
     juce::Rectangle<int> modeButton, closeButton, backgroundToggle, swatch, display, resizeGrip, moveHandle, picker,

@@ -332,9 +332,9 @@ TEST (ProcessorBlock, AMetronomeVolumeAboveFullComesBackFromTheSavedStateAndIsHe
     EXPECT_EQ (reloaded.processor.getParts ().getSketchSettings ().metroVol.load (), 2.0f) << "200 % at most";
 }
 
-// A beat is due when the device lets it be heard: one block on from now, its place in the block,
-// plus the device's output latency (anything but a positive number counts as none).
-TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
+// The beat that starts a block is heard at the block's time stamp plus the device's output
+// latency (anything but a positive number counts as none): nothing more is added in front of it.
+TEST (ProcessorBlock, TheBeatIsDueAtItsPlaceInTheBlockPlusTheOutputLatency)
 {
     struct Case
     {
@@ -355,9 +355,8 @@ TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
         rig.processor.getParts ().getMetronomeTicks ().drain (
             [&] (const MetronomeTick& t)
             {
-                const double block = 512 * 1000.0 / 44100.0; // the beat falls on the block's first sample
-                EXPECT_GE (t.timeMs, before + block + c.added) << c.latency;
-                EXPECT_LE (t.timeMs, after + block + c.added) << c.latency;
+                EXPECT_GE (t.timeMs, before + c.added) << c.latency;
+                EXPECT_LE (t.timeMs, after + c.added) << c.latency << ": " << t.timeMs - before - c.added << " ms late";
                 ++ticks;
             });
         EXPECT_EQ (ticks, 1) << c.latency;

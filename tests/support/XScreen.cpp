@@ -37,6 +37,19 @@ void makeXErrorsLenient ()
 //==================================================================================================
 namespace
 {
+// JUCE looks WM_STATE up once, as it starts, and only if the display knows the atom already: a
+// window manager a test starts later (XScreen::manage) could minimise a window JUCE never saw
+// minimised. Made known here, before any test starts JUCE; the connection stays open for the
+// process, as a server left without clients resets and forgets its atoms.
+[[maybe_unused]] ::Display* const windowStateKnown = [] () -> ::Display*
+{
+    const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    auto* d = name.isNotEmpty () ? XOpenDisplay (name.toRawUTF8 ()) : nullptr;
+    if (d != nullptr)
+        XInternAtom (d, "WM_STATE", False);
+    return d;
+}();
+
 juce::String seconds (int milliseconds)
 {
     return juce::String (milliseconds / 1000.0, 3);
@@ -400,6 +413,22 @@ XScreen::XScreen (const juce::File& folder, int width, int height) : server (std
         server->why = "no X server of its own started";
         return;
     }
+    startWindowManager (folder);
+    if (! server->managed)
+        server->why = "no window manager came up on " + server->display;
+}
+
+bool XScreen::manage (const juce::File& folder)
+{
+    if (server->managed || ! ready () || ! juce::File ("/usr/bin/openbox").existsAsFile ())
+        return server->managed;
+    folder.createDirectory ();
+    startWindowManager (folder);
+    return server->managed;
+}
+
+void XScreen::startWindowManager (const juce::File& folder)
+{
     // The theme and the title bar's buttons are pinned: the close button is the last one.
     const auto config = folder.getChildFile ("openbox-rc.xml");
     config.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -419,8 +448,6 @@ XScreen::XScreen (const juce::File& folder, int width, int height) : server (std
         }
         juce::Thread::sleep (50);
     }
-    if (! server->managed)
-        server->why = "no window manager came up on " + server->display;
 }
 
 XScreen::~XScreen ()

@@ -188,6 +188,9 @@ public:
     juce::StringArray environment () const;
     /** Whether a window manager runs on the screen. */
     bool managed () const noexcept;
+    /** Starts a window manager on the screen (openbox, logs in folder) when none runs; it stops with
+        the screen, so later tests meet the display as they always do. True once one runs. */
+    bool manage (const juce::File& folder);
     /** The screen's size in pixels; empty when it cannot be read. */
     juce::Rectangle<int> bounds ();
 
@@ -269,6 +272,8 @@ private:
     std::unique_ptr<Server> server;
     std::function<void (int)> turner;
     int afterMoveMs = 100, afterStepsMs = 300;
+
+    void startWindowManager (const juce::File& folder);
 
     bool xdotool (const juce::StringArray& args, int settleMs);
     friend class HostWindow;

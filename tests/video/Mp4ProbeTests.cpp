@@ -172,12 +172,14 @@ TEST (Mp4Probe, ReadsFrameRateAndEditOffsetFromCraftedBoxes)
         {"a track four levels down is read to its stts", nestedDeep (4, video2997), 30000.0 / 1001.0, 0.0},
         {"its stts nine levels down is not", nestedDeep (5, video2997), 0.0, 0.0},
         {"no video track", box ("moov", track ("soun", 48000, 1024)), 0.0, 0.0},
-        // A rate no video has is passed over, as the decoder's answer is; a later track may give one.
-        {"4.29e9 frames a second", box ("moov", track ("vide", 0xffffffffu, 1)), 0.0, 0.0},
-        {"1000 frames a second", box ("moov", track ("vide", 1000, 1)), 0.0, 0.0},
-        {"one frame a second", box ("moov", track ("vide", 600, 600)), 0.0, 0.0},
-        {"a wild track, then a true one",
-         box ("moov", join ({track ("vide", 0xffffffffu, 1, elst0 (2048)), track ("vide", 12800, 512)})), 25.0, 0.0},
+        // Slow and fast videos keep the rate their boxes give, however far from the usual.
+        {"one frame a second", box ("moov", track ("vide", 600, 600)), 1.0, 0.0},
+        {"one frame every two seconds", box ("moov", track ("vide", 600, 1200)), 0.5, 0.0},
+        {"1000 frames a second", box ("moov", track ("vide", 1000, 1)), 1000.0, 0.0},
+        {"4.29e9 frames a second", box ("moov", track ("vide", 0xffffffffu, 1)), 4294967295.0, 0.0},
+        // A track with no sample delta gives no rate; a later track may give one.
+        {"no delta, then a true track",
+         box ("moov", join ({track ("vide", 12800, 0, elst0 (2048)), track ("vide", 12800, 512)})), 25.0, 0.0},
     };
     for (const auto& c : cases)
     {

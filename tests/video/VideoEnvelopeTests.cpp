@@ -111,7 +111,8 @@ TEST (VideoEnvelope, FailuresGiveTheirTexts)
     const Case cases[] = {{silent, &no, "audio decoded but silent"},
                           {mute, &no, "audio output type refused (0x"},
                           {juce::File ("/nonexistent/a.mp4"), &no, "source reader failed (0x"},
-                          {clip, &yes, "source reader failed (0x"}};
+                          // Cancelled before its first read (the next file opened first).
+                          {clip, &yes, "cancelled"}};
     for (const auto& c : cases)
     {
         video::EnvelopeResult result;

@@ -117,7 +117,8 @@ void fillEnvelope (const std::string& path, const std::atomic<bool>* cancel, Env
     Reader reader;
     if (const auto r = reader.open (path, cancel); r < 0)
     {
-        result.error = "source reader failed (0x" + hexCode (r) + ")";
+        // The flag interrupts the open too; a job stopped there was cancelled, not refused.
+        result.error = cancel->load () ? std::string ("cancelled") : "source reader failed (0x" + hexCode (r) + ")";
         return;
     }
     if (reader.format->duration > 0)

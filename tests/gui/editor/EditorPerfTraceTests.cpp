@@ -1,5 +1,6 @@
 #include "engine/MidiEngine.h"
 #include "gui/editor/BeatFlash.h"
+#include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorPerfTrace.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/WindowReport.h"
@@ -227,6 +228,30 @@ TEST (EditorPerfTrace, TheReportShowsTheLastTimedBlockNotTheDeclaredSize)
     processor.releaseResources ();
 }
 
+// Each switch-on starts a fresh trace: the overruns counted by an earlier trace are not shown again.
+TEST (EditorPerfTrace, ASwitchOnStartsTheOverrunsFromZero)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    const auto report = [&]
+    {
+        juce::SystemClipboard::copyTextToClipboard ("");
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c', {}, 'c')));
+        return juce::SystemClipboard::getTextFromClipboard ();
+    };
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    auto& probe = processor.getParts ().getObservation ().blockProbe;
+    probe.overruns += 5; // as the audio thread counts late blocks while the trace runs
+    EXPECT_TRUE (report ().contains ("\naudio.overruns 5\n")) << report ();
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    const auto fresh = report ();
+    EXPECT_TRUE (fresh.contains ("\naudio.overruns 0\n")) << fresh;
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
+}
+
 TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
 {
     QuirkstaveAudioProcessor processor;
@@ -380,7 +405,7 @@ TEST (EditorReports, TheUiScaleLineSystemLinesAndWindowReport)
     settings.pluginContext = true;
     settings.uiScaleFit = 150;
     settings.uiScaleDefault = 125;
-    EXPECT_EQ (uiScaleReport (settings),
+    EXPECT_EQ (settings.uiScaleReport (),
                "ui_scale 125 | plugin_context 1 | uiScale 100 chosen 0 | uiScalePlugin -1 | fit 150 "
                "default 125");
     std::tie (settings.uiScale, settings.uiScaleChosen, settings.uiScalePlugin, settings.pluginContext,
@@ -422,4 +447,18 @@ TEST (EditorReports, TheUiScaleLineSystemLinesAndWindowReport)
     }
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> gone;
     EXPECT_TRUE (buildSystemReport (gone).isEmpty ());
+}
+
+// File, Help, "Copy Window Report": the report alone on the clipboard, and the roll says so.
+TEST (EditorReports, TheFileMenuCopiesTheWindowReport)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    juce::SystemClipboard::copyTextToClipboard ("");
+    editor.getMenus ().handleFileMenuResult (46);
+    const auto copied = juce::SystemClipboard::getTextFromClipboard ();
+    EXPECT_TRUE (copied.startsWith ("== Quirkstave window report ==\nhost ")) << copied;
+    EXPECT_FALSE (copied.contains ("host_fit")) << "the report alone";
+    EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Window report copied - paste it to us (Discord or email)");
 }

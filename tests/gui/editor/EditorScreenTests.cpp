@@ -5,11 +5,13 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/extensions/library/ExtensionsLibraryPanel.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/online/WhatsNewDialog.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "gui/tools/kit/GeneratorWidgets.h"
 #include "model/NoteSequence.h"
+#include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -75,6 +77,10 @@ int lightPixels (test::XScreen& screen, juce::Component& c, juce::Rectangle<floa
             if (const auto colour = screen.pixel (c, {(float) x, (float) y}); colour && colour->getBrightness () > 0.6f)
                 ++light;
     return light;
+}
+std::atomic<bool>& processorTrace (QuirkstaveAudioProcessorEditor& editor)
+{
+    return editor.getProcessor ().getParts ().getObservation ().performanceTrace;
 }
 } // namespace
 
@@ -927,4 +933,62 @@ TEST (EditorScreen, TheSynthTabOpensTheBrowserUntilABuiltInPageIsChosen)
     ASSERT_TRUE (clickTab (QuirkstaveAudioProcessorEditor::synthView));
     EXPECT_TRUE (browser.isShowing ()) << "the browser once more";
     EXPECT_FALSE (shell.isShowing ());
+}
+
+// What's New, opened as a user opens it (File, Help, What's New) or by the start-up rule, takes
+// the keys: Escape closes it; a click on the backdrop closes it too.
+TEST (EditorScreen, WhatsNewTakesEscapeWhereverItWasOpenedFrom)
+{
+    ShownEditor shown;
+    auto& editor = *shown.editor;
+    ASSERT_TRUE (test::pumpUntil ([&] { return editor.getPianoRoll ().hasKeyboardFocus (true); }, 3000))
+        << "the roll has the keys, as at every start";
+
+    // The start-up rule's way: from the tick, while the roll has the keys.
+    editor.showWhatsNew (false);
+    ASSERT_NE (editor.getWhatsNewDialog (), nullptr);
+    test::pumpMessagesFor (400);
+    ASSERT_TRUE (shown.screen.key ("Escape"));
+    test::pumpMessagesFor (200);
+    EXPECT_EQ (editor.getWhatsNewDialog (), nullptr) << "Escape closes the dialog the tick opened";
+    if (auto* left = editor.getWhatsNewDialog ())
+        left->closeDialog ();
+    test::pumpMessagesFor (200);
+
+    // The File menu's way: the menu's window has the system's focus when the entry is chosen.
+    auto& file = editor.getHeader ().fileButton;
+    ASSERT_TRUE (shown.screen.click (file, file.getLocalBounds ().getCentre ().toFloat ()));
+    ASSERT_TRUE (test::pumpUntil ([&] { return topPopup (editor) != nullptr; }, 5000));
+    test::pumpMessagesFor (300);
+    // Up wraps to the last entry (Help), Right opens it on its first entry, Down reaches What's New.
+    ASSERT_TRUE (shown.screen.key ("Up"));
+    ASSERT_TRUE (shown.screen.key ("Right"));
+    test::pumpMessagesFor (300);
+    ASSERT_TRUE (shown.screen.key ("Down"));
+    ASSERT_TRUE (shown.screen.key ("Return"));
+    ASSERT_TRUE (test::pumpUntil ([&] { return editor.getWhatsNewDialog () != nullptr; }, 5000))
+        << "File, Help, What's New opens it";
+    test::pumpMessagesFor (500); // the window takes the system's focus back from the menu
+    ASSERT_TRUE (shown.screen.key ("Escape"));
+    test::pumpMessagesFor (200);
+    EXPECT_EQ (editor.getWhatsNewDialog (), nullptr) << "Escape closes the dialog the menu opened";
+    if (auto* left = editor.getWhatsNewDialog ())
+        left->closeDialog ();
+    test::pumpMessagesFor (200);
+}
+
+// F10 typed into the window while the roll has the keys switches the trace and its overlay.
+TEST (EditorScreen, F10TypedWhileTheRollHasTheKeysSwitchesTheTrace)
+{
+    ShownEditor shown;
+    auto& editor = *shown.editor;
+    ASSERT_TRUE (test::pumpUntil ([&] { return editor.getPianoRoll ().hasKeyboardFocus (true); }, 3000));
+    auto& trace = processorTrace (editor);
+    ASSERT_FALSE (trace.load ());
+    ASSERT_TRUE (shown.screen.key ("F10"));
+    test::pumpMessagesFor (300);
+    EXPECT_TRUE (trace.load ());
+    ASSERT_TRUE (shown.screen.key ("F10"));
+    test::pumpMessagesFor (300);
+    EXPECT_FALSE (trace.load ());
 }

@@ -282,5 +282,51 @@ TEST (VideoWindowScreen, XdotoolMarksStepsAndScrubs)
     snapshot (w, "video-window-screen");
 }
 
+// The trace keys typed on the real keyboard: Ctrl+Shift+T turns the trace on (the notice says how
+// to export), the steps fill it, Ctrl+Shift+E writes it to a new file in the trace folder.
+TEST (VideoWindowScreen, TheTraceKeysTurnTheTraceOnAndExportIt)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    Host host;
+    VideoWindow::RememberedVideo remembered;
+    remembered.onTop = false;
+    VideoWindow w (remembered, host.callbacks ());
+    const auto folder = juce::File::createTempFile ("trace-folder");
+    ASSERT_TRUE (folder.createDirectory ());
+    w.traceFolder = folder;
+    w.setTopLeftPosition (60, 60);
+    w.toFront (true);
+    auto& c = *w.content;
+    ASSERT_TRUE (
+        screen.at (c, c.videoArea.getCentre ().toFloat (), test::Steps ().click ().wait (200).key ("ctrl+shift+e")));
+    screen.turn (200);
+    ASSERT_FALSE (host.notices.isEmpty ());
+    EXPECT_EQ (host.notices[host.notices.size () - 1], "Video sync trace is empty - turn it on first (Ctrl+Shift+T)");
+    ASSERT_TRUE (screen.key ("ctrl+shift+t"));
+    screen.turn (200);
+    EXPECT_TRUE (w.trace.on);
+    EXPECT_EQ (host.notices[host.notices.size () - 1],
+               "Video sync trace ON - play the clip, then Ctrl+Shift+E in the video window to export");
+    for (int i = 0; i < 3; ++i)
+        w.syncStep (1.0, false); // not loaded: a not_loaded row each
+    ASSERT_TRUE (screen.key ("ctrl+shift+e"));
+    screen.turn (200);
+    const auto last = host.notices[host.notices.size () - 1];
+    ASSERT_TRUE (last.startsWith ("Video sync trace -> ")) << last;
+    ASSERT_TRUE (pumpUntil ([] { return pendingVideoJobs ().load () == 0; }));
+    const juce::File file (last.fromFirstOccurrenceOf ("Video sync trace -> ", false, false));
+    EXPECT_EQ (file.getParentDirectory (), folder);
+    EXPECT_TRUE (file.getFileName ().startsWith ("video_sync_trace_"));
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString ());
+    lines.removeEmptyStrings ();
+    ASSERT_GE (lines.size (), 4);
+    EXPECT_EQ (lines[1], "# records 3 of 8192");
+    EXPECT_TRUE (lines[lines.size () - 1].startsWith ("0.000000,")) << lines[lines.size () - 1];
+    folder.deleteRecursively ();
+}
+
 } // namespace
 } // namespace quirkstave

@@ -179,15 +179,21 @@ TEST (VisualizerWindow, ItKeepsAGripInsideTheRollAndRestsWhenIdle)
     EXPECT_EQ (scope.repaintsAsked (), settled) << "an idle window asks for no repaints";
     EXPECT_GT (settled, 0);
 
-    // Hidden with its roll, the open window's timer stops at its next tick and starts again when
-    // the roll shows.
+    // Hidden with its roll, the open window's timer keeps running and its ticks ask for nothing;
+    // shown again, it draws at once.
     scope.active = true;
     scope.startTimer (16);
     roll.setVisible (false);
+    const int hidden = scope.repaintsAsked ();
+    scope.setMode (Oscilloscope::Mode::XY);
+    for (int i = 60; i < 70; ++i)
+        scope.tick (i * 16.0);
     scope.timerCallback ();
-    EXPECT_FALSE (scope.isTimerRunning ());
-    roll.setVisible (true);
     EXPECT_TRUE (scope.isTimerRunning ());
+    EXPECT_EQ (scope.repaintsAsked (), hidden) << "off screen a tick returns at once";
+    roll.setVisible (true);
+    scope.tick (70 * 16.0);
+    EXPECT_GT (scope.repaintsAsked (), hidden) << "back on screen, the changed mode is drawn";
     scope.active = false;
     scope.stopTimer ();
     roll.removeFromDesktop ();

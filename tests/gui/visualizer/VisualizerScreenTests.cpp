@@ -1,5 +1,6 @@
 #include "gui/visualizer/OscilloscopeState.h"
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,20 @@ namespace quirkstave
 namespace
 {
 using State = Oscilloscope::State;
+
+/** A window in a stand-in roll, where the roll places a first one. */
+struct RollWithScope
+{
+    juce::Component roll;
+    Oscilloscope scope;
+
+    RollWithScope ()
+    {
+        roll.setBounds (40, 40, 900, 700);
+        roll.addAndMakeVisible (scope);
+        scope.setBounds (100, 100, 420, 220);
+    }
+};
 
 /** A press and release of the first button at a point of the component. */
 void click (test::XScreen& screen, juce::Component& c, juce::Point<int> at)
@@ -38,11 +53,9 @@ TEST (VisualizerScreen, RealDragsMoveAndResizeAndTheButtonsAnswer)
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     int closes = 0;
     scope.onClose = [&] { ++closes; };
     const auto shown = screen.show (roll, roll.getBounds ());
@@ -80,11 +93,9 @@ TEST (VisualizerScreen, TheMoveHandleIsAFourWayArrow)
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     scope.state ().backgroundHidden = true;
     const auto shown = screen.show (roll, roll.getBounds ());
 
@@ -111,11 +122,9 @@ TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
-    juce::Component roll;
-    roll.setBounds (40, 40, 900, 700);
-    Oscilloscope scope;
-    roll.addAndMakeVisible (scope);
-    scope.setBounds (100, 100, 420, 220);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
     scope.setMode (Oscilloscope::Mode::Cymatics);
     scope.getChordPitches = [] { return std::vector<double>{60.0, 67.0}; };
     const auto shown = screen.show (roll, roll.getBounds ());
@@ -147,6 +156,43 @@ TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
     screen.turn (100);
     EXPECT_LE (s.cymatics.glow, 0.01f);
     EXPECT_FALSE (s.glowImage.isValid ()) << "glow off drops the haze at the next frame";
+    scope.stopTimer ();
+}
+
+// The window minimised by the window manager and brought back: the Visualizer in it draws on (a
+// window the roll lists keeps its 16 ms timer while off screen).
+TEST (VisualizerScreen, AfterTheWindowIsMinimisedAndRestoredItKeepsDrawing)
+{
+    const test::TempFolder home; // outlives the screen: the window manager's log is in it
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    // Only a window manager minimises: one of the test's own when the display has none.
+    if (! screen.manage (home.path ().getChildFile ("wm")))
+        GTEST_SKIP () << "needs a window manager to minimise the window (openbox)";
+    test::ScopedUiScale uiScale (100);
+    RollWithScope parts;
+    auto& roll = parts.roll;
+    auto& scope = parts.scope;
+    const auto shown = screen.show (roll, roll.getBounds ());
+    scope.active = true; // as the roll sets it for a window it lists
+    scope.startTimer (16);
+    screen.turn (200);
+    ASSERT_TRUE (scope.isTimerRunning ());
+
+    const auto window = juce::String ((juce::int64) test::XScreen::windowOf (roll));
+    ASSERT_TRUE (screen.tool ({"xdotool", "windowminimize", "--sync", window}).has_value ());
+    screen.turn (400);
+    ASSERT_TRUE (roll.getPeer () != nullptr && roll.getPeer ()->isMinimised ()) << "the window manager minimised it";
+
+    ASSERT_TRUE (screen.tool ({"xdotool", "windowactivate", "--sync", window}).has_value ());
+    screen.turn (400);
+    ASSERT_TRUE (scope.isShowing ()) << "the window is back on the screen";
+    hover (screen, scope, {200, 100});
+    const auto before = scope.repaintsAsked ();
+    screen.turn (500);
+    EXPECT_TRUE (scope.isTimerRunning ()) << "the timer runs once the window is back";
+    EXPECT_GT (scope.repaintsAsked (), before + 5) << "under the pointer it repaints at its timer's rate";
     scope.stopTimer ();
 }
 
