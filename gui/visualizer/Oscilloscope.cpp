@@ -492,7 +492,6 @@ void Oscilloscope::mouseDown (const juce::MouseEvent& e)
             if (s.mode == Mode::Wave && s.timebaseButtons[(size_t) i].contains (p))
             {
                 s.waveSync = (WaveSync) i;
-                s.lastTrigger = -1;
                 repaint ();
                 return;
             }

@@ -223,6 +223,25 @@ TEST (VisualizerWindow, LearningTakesTheRollsFocusedNote)
     roll.removeFromDesktop ();
 }
 
+// A timebase button sets the timebase and nothing else: the period trigger keeps its memory, so a
+// tone that stays locks on where it was.
+TEST (VisualizerWindow, ChoosingATimebaseKeepsTheTriggerMemory)
+{
+    test::ScopedUiScale uiScale (100);
+    Oscilloscope scope;
+    scope.setBounds (0, 0, 420, 220);
+    auto& s = scope.state ();
+    s.pickerOpen = true; // the bottom bar shows without the mouse over the window
+    paintAt (scope, 1);
+    const auto midi = s.timebaseButtons[1];
+    ASSERT_FALSE (midi.isEmpty ());
+    s.lastTrigger = 5000;
+    s.lastPeriod = 100;
+    scope.mouseDown (test::leftClickAt (scope, midi.getCentre ().toFloat ()));
+    EXPECT_EQ (s.waveSync, Oscilloscope::WaveSync::MIDI);
+    EXPECT_EQ (s.lastTrigger, 5000);
+}
+
 // The plate is painted as one copy of the haze drawn up with the sand over it: it must look as
 // the two images drawn by the renderer one over the other would.
 TEST (VisualizerPaint, TheCymaticsPlateLooksAsItsTwoImagesDrawnByTheRenderer)
