@@ -202,7 +202,7 @@ void Oscilloscope::grooveStep (double nowMs)
     std::optional<double> beat;
     if (getPlayheadBeat)
         beat = getPlayheadBeat ();
-    requestRepaint (st->grooveStep (grooveHits ? beat : std::nullopt, grooveHits, nowMs));
+    requestRepaint (st->grooveStep (getGrooveHits ? beat : std::nullopt, getGrooveHits, nowMs));
 }
 
 void Oscilloscope::chordStep (double nowMs)

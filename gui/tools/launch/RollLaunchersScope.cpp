@@ -101,7 +101,7 @@ void RollLaunchers::showOscilloscope ()
 
         return level < 0.0 ? 0.5f : (float) level;
     };
-    scope->grooveHits = [this] (double from, double to)
+    scope->getGrooveHits = [this] (double from, double to)
     {
         std::vector<Oscilloscope::GrooveHit> hits;
 

@@ -1623,7 +1623,7 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     EXPECT_FLOAT_EQ (scope.getNoteFrequency (a), 440.0f);
     EXPECT_FLOAT_EQ (scope.getNoteFrequency (4242), 0.0f);
     EXPECT_FLOAT_EQ (scope.levelNow (), 0.5f); // the transport is stopped
-    const auto hits = scope.grooveHits (1.0, 2.0);
+    const auto hits = scope.getGrooveHits (1.0, 2.0);
     ASSERT_EQ (hits.size (), 1u); // the start at 2 counts, the one at 1 does not
     EXPECT_DOUBLE_EQ (hits[0].start, 2.0);
 
