@@ -85,7 +85,7 @@ void RollLaunchers::showOscilloscope ()
         if (pitches.empty ())
             for (const auto& sounding : calls.soundingPitchesAtPlayhead ())
                 pitches.push_back (sounding.pitch);
-        return pitches;
+        return distinctChordPitches (std::move (pitches));
     };
     scope->levelNow = [this]
     {

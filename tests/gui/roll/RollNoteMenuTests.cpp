@@ -1632,6 +1632,20 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     EXPECT_EQ (capture.back (), false);
 }
 
+// Two selected notes on one pitch give the Chord mode that pitch once.
+TEST_F (NoteMenuFixture, TheScopesChordHoldsEachPitchOnce)
+{
+    roll.toolWindows.setScopeCapture = [] (bool) {};
+    const int a = add (60, 0, 1);
+    const int b = add (60, 2, 1);
+    const int c = add (67, 1, 1);
+    view.selectedNoteIds = {c, b, a};
+    roll.launchers.showOscilloscope ();
+    ASSERT_EQ (roll.toolWindows.oscilloscopes.size (), 1u);
+    EXPECT_EQ (roll.toolWindows.oscilloscopes[0]->getChordPitches (), (std::vector<double>{60.0, 67.0}));
+    roll.launchers.closeAllOscilloscopes ();
+}
+
 TEST_F (NoteMenuFixture, TheScopeKeyWithNotesSelectedFollowsTheFirstOfThem)
 {
     roll.toolWindows.setScopeCapture = [] (bool) {};
