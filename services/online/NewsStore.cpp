@@ -37,17 +37,13 @@ void NewsStore::startFetchOnce ()
 {
     if (fetchStarted.exchange (true))
         return;
+    // Read here, not on a store thread: the notes show as soon as the first start returns.
+    const auto cache = releaseNotesCacheFile ();
+    juce::String text;
+    if (cache != juce::File () && loadRegularText (cache, (juce::int64) maxReleaseNotesCacheBytes, text))
+        parseReleaseNotes (*this, text);
     startTask ([this] { fetchNews (*this); });
-    // The cache can hold megabytes: it is read on the notes thread, before that thread's download.
-    startTask (
-        [this]
-        {
-            const auto cache = releaseNotesCacheFile ();
-            juce::String text;
-            if (cache != juce::File () && loadRegularText (cache, (juce::int64) maxReleaseNotesCacheBytes, text))
-                parseReleaseNotes (*this, text);
-            fetchReleaseNotes (*this);
-        });
+    startTask ([this] { fetchReleaseNotes (*this); });
 }
 
 std::vector<ReleaseNoteVersion> NewsStore::releaseNotes (const juce::String& fallbackVersion)

@@ -51,8 +51,8 @@ public:
     BackgroundTasks tasks;
     std::atomic<bool>& stopping = tasks.stopping;
 
-    /** The first call starts the news download and, on a second thread, reads the notes' cache
-        and then downloads the notes; later calls do nothing. Any thread. */
+    /** The first call reads the notes' cache into the store, then starts the news download and
+        the notes' download, each on a store thread; later calls do nothing. Any thread. */
     void startFetchOnce ();
     /** The notes, or the built-in notes under the given version when none came. Any thread. */
     std::vector<ReleaseNoteVersion> releaseNotes (const juce::String& fallbackVersion);

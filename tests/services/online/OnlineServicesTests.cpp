@@ -553,7 +553,7 @@ TEST (ReleaseNotes, FetchCachesAUsableAnswerWithCrLfAndLeavesTheCacheOtherwise)
     NewsStore next;
     next.startFetchOnce ();
     next.startFetchOnce ();
-    EXPECT_TRUE (waitUntil ([&] { return next.hasReleaseNotes (); }));
+    EXPECT_TRUE (next.hasReleaseNotes ());
     EXPECT_EQ (next.releaseNotes ("x")[0].version, "7");
     cache.deleteFile ();
 }
@@ -575,14 +575,14 @@ TEST (ReleaseNotes, TheCacheIsReadUpToTwoMegabytesAtTheFirstStart)
     {
         NewsStore store;
         store.startFetchOnce ();
-        EXPECT_TRUE (waitUntil ([&] { return store.hasReleaseNotes (); }));
+        EXPECT_TRUE (store.hasReleaseNotes ());
         EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, "cached");
     }
     writeCacheOf (2'097'153);
     {
         NewsStore store;
         store.startFetchOnce ();
-        EXPECT_FALSE (waitUntil ([&] { return store.hasReleaseNotes (); }, 3000)) << "one byte over: not read";
+        EXPECT_FALSE (store.hasReleaseNotes ()) << "one byte over: not read";
         EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, "0.9.10.6");
     }
     cache.deleteFile ();
@@ -763,5 +763,22 @@ TEST (News, DownloadsStillWaitingAtExitEndWithTheProcessNotInAnUnloadedLibrary)
         },
         ::testing::ExitedWithCode (0), "");
     ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+}
+
+// The cached notes are in the store as soon as the first start returns, before any download.
+TEST (ReleaseNotes, TheCachedNotesAreThereWhenTheFirstStartReturns)
+{
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+    const auto cache = releaseNotesCacheFile ();
+    ASSERT_TRUE (cache.getParentDirectory ().createDirectory ());
+    const juce::String head = "{\"versions\":[{\"version\":\"cached\",\"body\":\"x\"}],\"pad\":\"";
+    cache.replaceWithText (head + juce::String::repeatedString ("p", 1'900'000) + "\"}", false, false, nullptr);
+    {
+        NewsStore store;
+        store.startFetchOnce ();
+        EXPECT_TRUE (store.hasReleaseNotes ()) << "the cache is read by the first start itself";
+        EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, juce::String ("cached"));
+    }
+    cache.deleteFile ();
 }
 } // namespace quirkstave
