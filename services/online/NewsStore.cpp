@@ -327,7 +327,8 @@ bool parseNewsDocument (const juce::String& text, std::vector<NewsEntry>& entrie
         e.dateLabel = textOf (element, "date_label", 40);
         e.ctaLabel = textOf (element, "cta_label", 40);
         e.ctaDestLabel = textOf (element, "cta_dest_label", 40);
-        if (const auto url = textOf (element, "cta_url", 4096); isAllowedLinkUrl (url))
+        // Whole: the answer it comes in is already bounded.
+        if (const auto url = textOf (element, "cta_url", maxNewsChars); isAllowedLinkUrl (url))
             e.ctaUrl = url;
         if (e.ctaUrl.isEmpty ())
             e.ctaLabel = {};

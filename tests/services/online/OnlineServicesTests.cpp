@@ -781,4 +781,25 @@ TEST (ReleaseNotes, TheCachedNotesAreThereWhenTheFirstStartReturns)
     }
     cache.deleteFile ();
 }
+
+// An allowed link is kept whole, however long.
+TEST (News, AnAllowedLinkIsKeptWholeHoweverLong)
+{
+    const auto link =
+        "https://www." + serviceaddresses::makerDomain (0) + "/" + juce::String::repeatedString ("a", 5000);
+    ASSERT_TRUE (isAllowedLinkUrl (link));
+    auto* entry = new juce::DynamicObject ();
+    entry->setProperty ("id", "long");
+    entry->setProperty ("title", "t");
+    entry->setProperty ("cta_label", "Go");
+    entry->setProperty ("cta_url", link);
+    auto* root = new juce::DynamicObject ();
+    root->setProperty ("entries", juce::Array<juce::var>{juce::var (entry)});
+    std::vector<NewsEntry> entries;
+    ASSERT_TRUE (parseNewsDocument (juce::JSON::toString (juce::var (root), true), entries));
+    ASSERT_EQ (entries.size (), 1u);
+    EXPECT_EQ (entries[0].ctaUrl.length (), link.length ());
+    EXPECT_TRUE (entries[0].ctaUrl == link);
+    EXPECT_EQ (entries[0].ctaLabel, "Go");
+}
 } // namespace quirkstave
