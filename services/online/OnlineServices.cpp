@@ -217,7 +217,7 @@ bool probeNetwork (juce::String& message)
     request.connectTimeoutMs = 10000;
     request.deadlineMs = 30000;
     request.redirectAllowed = isAllowedLinkUrl;
-    const auto reply = fetchText (request, 64000);
+    const auto reply = fetchText (request, maxProbeChars, true);
     if (! reply.opened)
     {
         message = "no stream (networking unavailable, status " + juce::String (reply.status) + ")";
@@ -227,7 +227,7 @@ bool probeNetwork (juce::String& message)
     parseJsonSafely (reply.text, root, 64);
     auto* object = root.getDynamicObject ();
     const bool hasLatest = reply.complete && object != nullptr && object->hasProperty ("latest");
-    message = "HTTP " + juce::String (reply.status) + ", " + juce::String (reply.text.length ()) + " bytes";
+    message = "HTTP " + juce::String (reply.status) + ", " + juce::String (reply.characters) + " bytes";
     if (! hasLatest)
         message << ", no \"latest\"";
     return hasLatest && reply.status == 200;

@@ -100,8 +100,11 @@ void postUsagePing (const juce::String& body, const std::atomic<bool>* stopping)
 /** The one-line JSON body of the usage ping. */
 juce::String usagePingBody (const juce::String& sessionId, const juce::String& hostDescription);
 
-/** The self-test's network probe: one request to the update endpoint, its outcome in message.
-    True for status 200 and an answer holding "latest". Blocks the caller up to its time-outs. */
+/** The self-test's network probe: one request to the update endpoint, its outcome in message
+    (the answer's characters counted however many). True for status 200 and an answer holding
+    "latest". Blocks the caller up to its time-outs. */
 bool probeNetwork (juce::String& message);
+/** The probe reads an answer up to this many characters; a longer one is only counted. */
+inline constexpr int maxProbeChars = 1'200'000;
 
 } // namespace quirkstave

@@ -802,4 +802,16 @@ TEST (News, AnAllowedLinkIsKeptWholeHoweverLong)
     EXPECT_TRUE (entries[0].ctaUrl == link);
     EXPECT_EQ (entries[0].ctaLabel, "Go");
 }
+
+// The probe counts the characters of any answer and passes on a whole one holding "latest".
+TEST (OnlineProbe, ALongAnswerIsCountedAndRead)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    const juce::String answer = "{\"latest\":\"1\",\"pad\":\"" + juce::String::repeatedString ("p", 70000) + "\"}";
+    server.serve ("update", answer);
+    juce::String message;
+    EXPECT_TRUE (probeNetwork (message));
+    EXPECT_EQ (message, "HTTP 200, " + juce::String (answer.length ()) + " bytes");
+}
 } // namespace quirkstave
