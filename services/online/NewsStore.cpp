@@ -22,12 +22,12 @@ NewsStore& newsStore ()
 
 bool NewsStore::startTask (std::function<void ()> task)
 {
-    return tasks.start (std::move (task));
+    return startTaskThread (std::move (task));
 }
 
 void NewsStore::shutdown ()
 {
-    tasks.stopAndJoin ();
+    stopAndJoinTasks ();
     const std::lock_guard<std::mutex> lock (mutex);
     releaseNoteVersions.clear ();
     newsEntries.clear ();
@@ -271,7 +271,7 @@ juce::File newsImageCacheFile (const NewsEntry& entry)
         "news_img_" + juce::String (hashCode64 (entry.id + "|" + entry.imageUrl)) + ".bin");
 }
 
-void loadNewsImage (NewsStore& store, NewsEntry& entry)
+void NewsStore::loadNewsImage (NewsEntry& entry)
 {
     if (entry.imageUrl.isEmpty ())
         return;
@@ -281,14 +281,14 @@ void loadNewsImage (NewsStore& store, NewsEntry& entry)
         loadRegularFile (file, (juce::int64) maxNewsImageBytes, bytes);
     if (bytes.isEmpty ())
     {
-        if (store.stopping.load ())
+        if (stopping.load ())
             return;
         HttpRequest request;
         request.address = entry.imageUrl;
         request.connectTimeoutMs = 6000;
         request.deadlineMs = 30000;
         request.redirectAllowed = isAllowedNewsImageUrl;
-        request.stopping = &store.stopping;
+        request.stopping = &stopping;
         auto reply = fetchBytes (request, maxNewsImageBytes, true);
         if (! reply.complete || reply.bytes.isEmpty ())
             return;
@@ -356,7 +356,7 @@ void fetchNews (NewsStore& store)
     juce::StringArray keep;
     for (auto& e : entries)
     {
-        loadNewsImage (store, e);
+        store.loadNewsImage (e);
         if (e.imageUrl.isNotEmpty ())
             keep.add (newsImageCacheFile (e).getFileName ());
     }

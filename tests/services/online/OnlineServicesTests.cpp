@@ -307,7 +307,7 @@ TEST (News, WithoutADataFolderAPictureIsShownButNotCachedUnderTheRoot)
         NewsStore store;
         store.stopping = false;
         entry.image = {};
-        loadNewsImage (store, entry);
+        store.loadNewsImage (entry);
         EXPECT_TRUE (entry.image.isValid ()) << "the picture is downloaded and shown";
         EXPECT_FALSE (underRoot.exists ()) << "nothing is cached at the top of the file system";
         underRoot.deleteFile ();
@@ -336,12 +336,12 @@ TEST (News, APictureCutShortIsNotCachedAndComesWholeNextTime)
     cache.deleteFile ();
     NewsStore store;
     store.stopping = false;
-    loadNewsImage (store, entry);
+    store.loadNewsImage (entry);
     EXPECT_FALSE (entry.image.isValid ());
     EXPECT_FALSE (cache.exists ()) << "half a picture is not kept";
 
     server.getFolder ().getChildFile ("picture.png.cut").deleteFile ();
-    loadNewsImage (store, entry);
+    store.loadNewsImage (entry);
     ASSERT_TRUE (entry.image.isValid ()) << "the picture is fetched again";
     EXPECT_EQ (entry.image.getWidth (), 64);
     EXPECT_EQ (cache.getSize (), (juce::int64) png.getDataSize ());
@@ -355,7 +355,7 @@ TEST (News, APictureCutShortIsNotCachedAndComesWholeNextTime)
     bigEntry.id = "big";
     bigEntry.imageUrl = server.address ("big.png");
     newsImageCacheFile (bigEntry).deleteFile ();
-    loadNewsImage (store, bigEntry);
+    store.loadNewsImage (bigEntry);
     EXPECT_FALSE (newsImageCacheFile (bigEntry).exists ()) << "the first 2 MB of a bigger picture are not kept";
 }
 
@@ -644,7 +644,7 @@ TEST (News, ThePictureCacheIsNamedByHashAndPicturesAreBounded)
     NewsStore store;
     store.stopping = true; // nothing is downloaded in this test
     file.replaceWithData (png.getData (), png.getDataSize ());
-    loadNewsImage (store, entry);
+    store.loadNewsImage (entry);
     ASSERT_TRUE (entry.image.isValid ());
     EXPECT_EQ (entry.image.getWidth (), 6);
 
@@ -658,12 +658,12 @@ TEST (News, ThePictureCacheIsNamedByHashAndPicturesAreBounded)
     file.replaceWithData (bomb.getData (), bomb.getSize ());
     NewsEntry again = entry;
     again.image = {};
-    loadNewsImage (store, again);
+    store.loadNewsImage (again);
     EXPECT_FALSE (again.image.isValid ());
 
     file.replaceWithData ("", 0);
     again.image = {};
-    loadNewsImage (store, again);
+    store.loadNewsImage (again);
     EXPECT_FALSE (again.image.isValid ()) << "an empty cache file is not used";
     file.deleteFile ();
 }
@@ -813,5 +813,45 @@ TEST (OnlineProbe, ALongAnswerIsCountedAndRead)
     juce::String message;
     EXPECT_TRUE (probeNetwork (message));
     EXPECT_EQ (message, "HTTP 200, " + juce::String (answer.length ()) + " bytes");
+}
+
+namespace
+{
+template <typename T, typename = void>
+struct HasTaskMembers : std::false_type
+{
+};
+template <typename T>
+struct HasTaskMembers<T, std::void_t<decltype (&T::tasksMutex), decltype (&T::taskThreads)>> : std::true_type
+{
+};
+template <typename T, typename = void>
+struct HasLoadNewsImageMember : std::false_type
+{
+};
+template <typename T>
+struct HasLoadNewsImageMember<T,
+                              std::void_t<decltype (std::declval<T&> ().loadNewsImage (std::declval<NewsEntry&> ()))>>
+    : std::true_type
+{
+};
+template <typename T, typename = void>
+struct HasSendUsagePing : std::false_type
+{
+};
+template <typename T>
+struct HasSendUsagePing<T, std::void_t<decltype (sendUsagePing (std::declval<T&> ()))>> : std::true_type
+{
+};
+} // namespace
+
+// The services and the store keep their task threads and their lock under the names they are
+// known by; the picture loader is the store's own; the usage ping's task has its own name.
+TEST (OnlineTasks, TheTaskMembersAndTheTasksGoByTheirNames)
+{
+    EXPECT_TRUE (HasTaskMembers<OnlineServices>::value) << "OnlineServices::tasksMutex and taskThreads";
+    EXPECT_TRUE (HasTaskMembers<NewsStore>::value) << "NewsStore::tasksMutex and taskThreads";
+    EXPECT_TRUE (HasLoadNewsImageMember<NewsStore>::value) << "NewsStore::loadNewsImage";
+    EXPECT_TRUE (HasSendUsagePing<OnlineServices>::value) << "sendUsagePing (OnlineServices&)";
 }
 } // namespace quirkstave
