@@ -286,6 +286,16 @@ std::vector<SoundingPitch> soundingPitchesAtPlayhead (const std::vector<NoteData
     return out;
 }
 
+std::vector<double> distinctChordPitches (std::vector<double> pitches)
+{
+    std::sort (pitches.begin (), pitches.end ());
+    std::vector<double> out;
+    for (const double p : pitches)
+        if (out.size () < 8 && (out.empty () || p - out.back () > 0.0001))
+            out.push_back (p);
+    return out;
+}
+
 juce::Rectangle<int> navBarPlayheadMarkerBounds (double beat, bool navBarDocked, int timelineViewBeats, int rollWidth,
                                                  int keysWidth, int toolBarHeight, int navBarHeight)
 {

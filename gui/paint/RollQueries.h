@@ -123,6 +123,10 @@ std::vector<SoundingPitch> soundingPitchesAtPlayhead (const std::vector<NoteData
                                                       double playheadBeat, const HeldInputPitches* held,
                                                       const std::set<int>& selectedNoteIds, int focusedNoteId);
 
+/** The pitches of a chord as the visualizer reads them: ascending, one of each pitch (those within
+    0.0001 of the one below dropped), at most 8. Any thread. */
+std::vector<double> distinctChordPitches (std::vector<double> pitches);
+
 /** Where the docked navigation bar draws its playhead marker for a beat; empty when the bar is not
     docked and shown, or the beat lies outside the timeline. Any thread. */
 juce::Rectangle<int> navBarPlayheadMarkerBounds (double beat, bool navBarDocked, int timelineViewBeats, int rollWidth,

@@ -174,7 +174,7 @@ void Oscilloscope::grooveStep (double nowMs)
     std::optional<double> beat;
     if (getPlayheadBeat)
         beat = getPlayheadBeat ();
-    requestRepaint (st->grooveStep (grooveHits ? beat : std::nullopt, grooveHits, nowMs));
+    requestRepaint (st->grooveStep (getGrooveHits ? beat : std::nullopt, getGrooveHits, nowMs));
 }
 
 void Oscilloscope::chordStep (double nowMs)
@@ -464,7 +464,6 @@ void Oscilloscope::mouseDown (const juce::MouseEvent& e)
             if (s.mode == Mode::Wave && s.timebaseButtons[(size_t) i].contains (p))
             {
                 s.waveSync = (WaveSync) i;
-                s.lastTrigger = -1;
                 repaint ();
                 return;
             }

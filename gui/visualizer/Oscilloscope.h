@@ -65,7 +65,7 @@ public:
     // Given by the roll at creation; each may be empty.
     std::function<float (int)> getNoteFrequency;
     std::function<void ()> onClose;
-    std::function<std::vector<GrooveHit> (double, double)> grooveHits;
+    std::function<std::vector<GrooveHit> (double, double)> getGrooveHits;
     std::function<double ()> getPlayheadBeat;
     std::function<std::vector<double> ()> getChordPitches;
     std::function<std::pair<int, int> ()> focusNote;

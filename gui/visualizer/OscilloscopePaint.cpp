@@ -201,41 +201,8 @@ void strokeXYPath (const State& s, juce::Graphics& g, juce::Rectangle<float> are
     const auto colour = s.hasCustomColour ? s.customColour : s.drawColour;
     if (s.xyGlow > 0.3f)
     {
-        // The wide faint halo needs no point closer than half its width to the last one:
-        // thinned so, it strokes in a fraction of the time and looks the same.
-        const float width = s.xyGlow * 2.5f, spacing = width * 0.5f;
-        juce::Path halo;
-        juce::Point<float> last;
-        bool started = false, pending = false;
-        juce::Point<float> newest;
-        for (juce::Path::Iterator it (path); it.next ();)
-        {
-            const juce::Point<float> p (it.x1, it.y1);
-            if (it.elementType == juce::Path::Iterator::startNewSubPath || ! started)
-            {
-                if (pending)
-                    halo.lineTo (newest);
-                halo.startNewSubPath (p);
-                last = p;
-                started = true;
-                pending = false;
-            }
-            else if (it.elementType == juce::Path::Iterator::lineTo)
-            {
-                newest = p;
-                pending = true;
-                if (p.getDistanceSquaredFrom (last) >= spacing * spacing)
-                {
-                    halo.lineTo (p);
-                    last = p;
-                    pending = false;
-                }
-            }
-        }
-        if (pending)
-            halo.lineTo (newest);
         g.setColour (colour.withAlpha ((juce::uint8) 0x14));
-        g.strokePath (halo, juce::PathStrokeType (width));
+        g.strokePath (path, juce::PathStrokeType (s.xyGlow * 2.5f));
     }
     g.setColour (colour.withAlpha ((juce::uint8) 0xD9));
     g.strokePath (path, juce::PathStrokeType (std::max (s.xyGlow * 0.7f, 0.8f)));

@@ -13,25 +13,28 @@ namespace quirkstave
 {
 
 /** Threads of the online tasks: each task on a thread of its own, none started once stopping,
-    all joined, in start order, by stopAndJoin. A thread that cannot be made drops its task.
+    all joined, in start order, by stopAndJoinTasks. A thread that cannot be made drops its task.
     Outside the pool: a task waits on the network for as long as its request may take, and the
     tasks run side by side; on the pool's few helpers a slow server would hold up every other
-    job. Any thread. */
+    job. The owners of task threads derive from it. Any thread. */
 class BackgroundTasks
 {
 public:
-    ~BackgroundTasks () { stopAndJoin (); }
+    BackgroundTasks () = default;
+    ~BackgroundTasks () { stopAndJoinTasks (); }
+    BackgroundTasks (const BackgroundTasks&) = delete;
+    BackgroundTasks& operator= (const BackgroundTasks&) = delete;
 
     /** False (the task dropped) when stopping or no thread could be made. A task whose thread
-        starts after stopping was set does not run. */
-    bool start (std::function<void ()> task)
+        starts after stopping was set does not run. Any thread. */
+    bool startTaskThread (std::function<void ()> task)
     {
-        const std::lock_guard<std::mutex> lock (mutex);
+        const std::lock_guard<std::mutex> lock (tasksMutex);
         if (stopping.load ())
             return false;
         try
         {
-            threads.emplace_back (
+            taskThreads.emplace_back (
                 [this, job = std::move (task)]
                 {
                     if (! stopping.load ())
@@ -45,14 +48,16 @@ public:
         }
     }
 
-    void stopAndJoin ()
+    /** Sets stopping, cancels the running requests and joins every thread in start order. Any
+        thread but a task's own. */
+    void stopAndJoinTasks ()
     {
         stopping = true;
         cancelHttpRequests (stopping);
         std::vector<std::thread> running;
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            running.swap (threads);
+            const std::lock_guard<std::mutex> lock (tasksMutex);
+            running.swap (taskThreads);
         }
         for (auto& t : running)
             if (t.joinable ())
@@ -61,10 +66,10 @@ public:
 
     /** Set at exit; running requests poll it between reads and are cancelled mid-read. */
     std::atomic<bool> stopping{false};
-
-private:
-    std::mutex mutex;
-    std::vector<std::thread> threads;
+    /** Guards taskThreads; held only while the list changes or is moved out. */
+    std::mutex tasksMutex;
+    /** Every task thread, in start order; the list only grows until the join. */
+    std::vector<std::thread> taskThreads;
 };
 
 } // namespace quirkstave

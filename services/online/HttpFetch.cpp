@@ -186,7 +186,7 @@ HttpReply fetchBytes (const HttpRequest& request, size_t maxBytes, bool cutAtCap
     return reply;
 }
 
-HttpText fetchText (const HttpRequest& request, int maxChars)
+HttpText fetchText (const HttpRequest& request, int maxChars, bool countPastCap)
 {
     HttpText result;
     juce::MemoryBlock bytes;
@@ -198,19 +198,23 @@ HttpText fetchText (const HttpRequest& request, int maxChars)
                                      // Code points: every byte that does not continue a UTF-8 sequence.
                                      for (size_t i = 0; i < n; ++i)
                                          if (((unsigned char) data[i] & 0xc0) != 0x80 && ++chars > maxChars)
-                                         {
                                              over = true;
-                                             return false;
-                                         }
+                                     if (over)
+                                     {
+                                         bytes.reset ();
+                                         return countPastCap;
+                                     }
                                      bytes.append (data, n);
                                      return true;
                                  });
     result.opened = f.opened;
     result.status = f.status;
-    if (! f.ended || over)
+    result.characters = chars;
+    if (! f.ended || (over && ! countPastCap))
         return result;
     result.complete = true;
-    result.text = juce::String::fromUTF8 ((const char*) bytes.getData (), (int) bytes.getSize ());
+    if (! over)
+        result.text = juce::String::fromUTF8 ((const char*) bytes.getData (), (int) bytes.getSize ());
     return result;
 }
 

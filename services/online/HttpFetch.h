@@ -41,14 +41,16 @@ struct HttpReply
 HttpReply fetchBytes (const HttpRequest& request, size_t maxBytes, bool cutAtCap = false);
 
 /** The reply as text of at most maxChars code points; stops reading at maxChars + 1 and then
-    gives no text (complete false). */
+    gives no text (complete false). countPastCap reads on to the end instead, counting without
+    keeping: a longer reply then comes complete, with its count and no text. */
 struct HttpText
 {
     bool opened = false, complete = false;
     int status = 0;
     juce::String text;
+    juce::int64 characters = 0; // code points read
 };
-HttpText fetchText (const HttpRequest& request, int maxChars);
+HttpText fetchText (const HttpRequest& request, int maxChars, bool countPastCap = false);
 
 /** Sends the request and closes the stream without reading the answer. */
 void sendOnly (const HttpRequest& request);

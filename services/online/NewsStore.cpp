@@ -22,12 +22,12 @@ NewsStore& newsStore ()
 
 bool NewsStore::startTask (std::function<void ()> task)
 {
-    return tasks.start (std::move (task));
+    return startTaskThread (std::move (task));
 }
 
 void NewsStore::shutdown ()
 {
-    tasks.stopAndJoin ();
+    stopAndJoinTasks ();
     const std::lock_guard<std::mutex> lock (mutex);
     releaseNoteVersions.clear ();
     newsEntries.clear ();
@@ -37,17 +37,13 @@ void NewsStore::startFetchOnce ()
 {
     if (fetchStarted.exchange (true))
         return;
+    // Read here, not on a store thread: the notes show as soon as the first start returns.
+    const auto cache = releaseNotesCacheFile ();
+    juce::String text;
+    if (cache != juce::File () && loadRegularText (cache, (juce::int64) maxReleaseNotesCacheBytes, text))
+        parseReleaseNotes (*this, text);
     startTask ([this] { fetchNews (*this); });
-    // The cache can hold megabytes: it is read on the notes thread, before that thread's download.
-    startTask (
-        [this]
-        {
-            const auto cache = releaseNotesCacheFile ();
-            juce::String text;
-            if (cache != juce::File () && loadRegularText (cache, (juce::int64) maxReleaseNotesCacheBytes, text))
-                parseReleaseNotes (*this, text);
-            fetchReleaseNotes (*this);
-        });
+    startTask ([this] { fetchReleaseNotes (*this); });
 }
 
 std::vector<ReleaseNoteVersion> NewsStore::releaseNotes (const juce::String& fallbackVersion)
@@ -275,7 +271,7 @@ juce::File newsImageCacheFile (const NewsEntry& entry)
         "news_img_" + juce::String (hashCode64 (entry.id + "|" + entry.imageUrl)) + ".bin");
 }
 
-void loadNewsImage (NewsStore& store, NewsEntry& entry)
+void NewsStore::loadNewsImage (NewsEntry& entry)
 {
     if (entry.imageUrl.isEmpty ())
         return;
@@ -285,14 +281,14 @@ void loadNewsImage (NewsStore& store, NewsEntry& entry)
         loadRegularFile (file, (juce::int64) maxNewsImageBytes, bytes);
     if (bytes.isEmpty ())
     {
-        if (store.stopping.load ())
+        if (stopping.load ())
             return;
         HttpRequest request;
         request.address = entry.imageUrl;
         request.connectTimeoutMs = 6000;
         request.deadlineMs = 30000;
         request.redirectAllowed = isAllowedNewsImageUrl;
-        request.stopping = &store.stopping;
+        request.stopping = &stopping;
         auto reply = fetchBytes (request, maxNewsImageBytes, true);
         if (! reply.complete || reply.bytes.isEmpty ())
             return;
@@ -331,7 +327,8 @@ bool parseNewsDocument (const juce::String& text, std::vector<NewsEntry>& entrie
         e.dateLabel = textOf (element, "date_label", 40);
         e.ctaLabel = textOf (element, "cta_label", 40);
         e.ctaDestLabel = textOf (element, "cta_dest_label", 40);
-        if (const auto url = textOf (element, "cta_url", 4096); isAllowedLinkUrl (url))
+        // Whole: the answer it comes in is already bounded.
+        if (const auto url = textOf (element, "cta_url", maxNewsChars); isAllowedLinkUrl (url))
             e.ctaUrl = url;
         if (e.ctaUrl.isEmpty ())
             e.ctaLabel = {};
@@ -359,7 +356,7 @@ void fetchNews (NewsStore& store)
     juce::StringArray keep;
     for (auto& e : entries)
     {
-        loadNewsImage (store, e);
+        store.loadNewsImage (e);
         if (e.imageUrl.isNotEmpty ())
             keep.add (newsImageCacheFile (e).getFileName ());
     }

@@ -33,8 +33,10 @@ struct ReleaseNoteVersion
 };
 
 /** The news and release notes of What's New, filled from the cache and the two downloads. The
-    lists are read and replaced whole under `mutex`, never held during network work. */
-class NewsStore
+    lists are read and replaced whole under `mutex`, never held during network work. Its
+    BackgroundTasks are the two download threads; `stopping` is set at exit: no store task
+    starts and no news picture is downloaded afterwards. */
+class NewsStore : public BackgroundTasks
 {
 public:
     NewsStore () = default;
@@ -46,13 +48,9 @@ public:
     std::vector<NewsEntry> newsEntries;
     std::vector<ReleaseNoteVersion> releaseNoteVersions;
     std::atomic<bool> fetchStarted{false};
-    /** The two download threads; `tasks.stopping` is set at exit: no store task starts and no
-        news picture is downloaded afterwards. */
-    BackgroundTasks tasks;
-    std::atomic<bool>& stopping = tasks.stopping;
 
-    /** The first call starts the news download and, on a second thread, reads the notes' cache
-        and then downloads the notes; later calls do nothing. Any thread. */
+    /** The first call reads the notes' cache into the store, then starts the news download and
+        the notes' download, each on a store thread; later calls do nothing. Any thread. */
     void startFetchOnce ();
     /** The notes, or the built-in notes under the given version when none came. Any thread. */
     std::vector<ReleaseNoteVersion> releaseNotes (const juce::String& fallbackVersion);
@@ -69,6 +67,10 @@ public:
     bool startTask (std::function<void ()> task);
     /** Stops and joins the store threads and empties both lists. At exit. */
     void shutdown ();
+
+    /** Fills the entry's picture from its cache file or a download (cached before decoding, when
+        there is a cache file). The news thread. */
+    void loadNewsImage (NewsEntry& entry);
 };
 
 /** The process's store. Any thread. */
@@ -105,9 +107,6 @@ bool isAllowedNewsImageUrl (const juce::String& address);
 juce::int64 hashCode64 (const juce::String& text);
 /** Beside the notes' cache; none when there is no data folder. Any thread. */
 juce::File newsImageCacheFile (const NewsEntry& entry);
-/** Fills the entry's picture from its cache file or a download (cached before decoding, when
-    there is a cache file). */
-void loadNewsImage (NewsStore& store, NewsEntry& entry);
 /** The news of a document, cut and checked; false when it has no "entries" array. */
 bool parseNewsDocument (const juce::String& text, std::vector<NewsEntry>& entries);
 

@@ -33,7 +33,7 @@ OnlineServices& onlineServices ()
 
 bool runInBackground (OnlineServices& services, std::function<void ()> task)
 {
-    return services.tasks.start (std::move (task));
+    return services.startTaskThread (std::move (task));
 }
 
 void startUpdateCheckOnce (OnlineServices& services)
@@ -183,30 +183,32 @@ void postUsagePing (const juce::String& body, const std::atomic<bool>* stopping)
     sendOnly (request);
 }
 
+void sendUsagePing (OnlineServices& services)
+{
+    for (int step = 0; step < 100; ++step)
+    {
+        if (services.stopping.load ())
+            return;
+        juce::Thread::sleep (100);
+    }
+    if (services.stopping.load () || ! services.telemetryEnabled.load ())
+        return;
+    postUsagePing (services.usagePingText, &services.stopping);
+}
+
 void sendUsagePingOnce (OnlineServices& services)
 {
     const auto& settings = AppSettings::instance ();
     services.telemetryEnabled = settings.usageTelemetryEnabled;
     if (! settings.usageTelemetryEnabled)
         return;
-    // What the ping sends is copied here: its thread never reads the settings record.
-    const auto body = usagePingBody (settings.sessionId, juce::PluginHostType ().getHostDescription ());
     std::call_once (services.usagePingOnce,
-                    [&services, body]
+                    [&services, &settings]
                     {
-                        runInBackground (services,
-                                         [&services, body]
-                                         {
-                                             for (int step = 0; step < 100; ++step)
-                                             {
-                                                 if (services.stopping.load ())
-                                                     return;
-                                                 juce::Thread::sleep (100);
-                                             }
-                                             if (services.stopping.load () || ! services.telemetryEnabled.load ())
-                                                 return;
-                                             postUsagePing (body, &services.stopping);
-                                         });
+                        // What the ping sends is copied here: its thread never reads the settings record.
+                        services.usagePingText =
+                            usagePingBody (settings.sessionId, juce::PluginHostType ().getHostDescription ());
+                        runInBackground (services, [&services] { sendUsagePing (services); });
                     });
 }
 
@@ -217,7 +219,7 @@ bool probeNetwork (juce::String& message)
     request.connectTimeoutMs = 10000;
     request.deadlineMs = 30000;
     request.redirectAllowed = isAllowedLinkUrl;
-    const auto reply = fetchText (request, 64000);
+    const auto reply = fetchText (request, maxProbeChars, true);
     if (! reply.opened)
     {
         message = "no stream (networking unavailable, status " + juce::String (reply.status) + ")";
@@ -227,7 +229,7 @@ bool probeNetwork (juce::String& message)
     parseJsonSafely (reply.text, root, 64);
     auto* object = root.getDynamicObject ();
     const bool hasLatest = reply.complete && object != nullptr && object->hasProperty ("latest");
-    message = "HTTP " + juce::String (reply.status) + ", " + juce::String (reply.text.length ()) + " bytes";
+    message = "HTTP " + juce::String (reply.status) + ", " + juce::String (reply.characters) + " bytes";
     if (! hasLatest)
         message << ", no \"latest\"";
     return hasLatest && reply.status == 200;

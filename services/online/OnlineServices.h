@@ -19,30 +19,28 @@ namespace quirkstave
 inline constexpr const char* programVersionText = "0.9.10.6";
 
 /** The process-wide state of the online services: the update check's result for the interface,
-    the threads of the background tasks and the stop flag. Created on first use by
+    the threads of the background tasks (its BackgroundTasks; `stopping` is set at exit: no task
+    starts afterwards, running requests end at their next read). Created on first use by
     onlineServices; its destruction at process exit stops and joins every task. */
-class OnlineServices
+class OnlineServices : public BackgroundTasks
 {
 public:
     OnlineServices () = default;
     ~OnlineServices () { joinBackgroundTasks (); }
-
-    /** The task threads; `tasks.stopping` is set at exit: no task starts afterwards, running
-        requests end at their next read. */
-    BackgroundTasks tasks;
 
     /** Guards latestVersion and downloadUrl; held only to copy one text in or out. */
     mutable std::mutex updateMutex;
     juce::String latestVersion, downloadUrl;
     /** Set once by the update check when the answer names a newer version. Any thread. */
     std::atomic<bool> updateAvailable{false};
-    std::atomic<bool>& stopping = tasks.stopping;
 
     /** The once flags of the update check and the usage ping. */
     std::once_flag updateCheckOnce, usagePingOnce;
     /** The usage-data setting as last copied on the message thread: the ping's thread reads this,
         never the settings record. */
     std::atomic<bool> telemetryEnabled{false};
+    /** The usage ping's body, written once before its task starts and read only by that task. */
+    juce::String usagePingText;
 
     /** How many update checks were handed to a thread (at most one per process). Any thread. */
     std::atomic<int> checksStarted{0};
@@ -54,7 +52,7 @@ public:
     juce::String copyDownloadUrl () const;
 
     /** Stops and joins every task thread, in start order. Called once, at process exit. */
-    void joinBackgroundTasks () { tasks.stopAndJoin (); }
+    void joinBackgroundTasks () { stopAndJoinTasks (); }
 };
 
 /** The process's instance, created on first use. Any thread. */
@@ -94,14 +92,21 @@ juce::String downloadPageUrl (OnlineServices& services);
     sends here, on the caller's thread. */
 void sendUsagePingOnce (OnlineServices& services);
 
+/** The usage ping's task: waits ten seconds (ending early at exit), then posts usagePingText
+    unless usage data was switched off meanwhile. A background thread. */
+void sendUsagePing (OnlineServices& services);
+
 /** Posts the usage ping's body to the usage endpoint and closes the stream unread. */
 void postUsagePing (const juce::String& body, const std::atomic<bool>* stopping);
 
 /** The one-line JSON body of the usage ping. */
 juce::String usagePingBody (const juce::String& sessionId, const juce::String& hostDescription);
 
-/** The self-test's network probe: one request to the update endpoint, its outcome in message.
-    True for status 200 and an answer holding "latest". Blocks the caller up to its time-outs. */
+/** The self-test's network probe: one request to the update endpoint, its outcome in message
+    (the answer's characters counted however many). True for status 200 and an answer holding
+    "latest". Blocks the caller up to its time-outs. */
 bool probeNetwork (juce::String& message);
+/** The probe reads an answer up to this many characters; a longer one is only counted. */
+inline constexpr int maxProbeChars = 1'200'000;
 
 } // namespace quirkstave

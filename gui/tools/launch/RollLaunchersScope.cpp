@@ -85,7 +85,7 @@ void RollLaunchers::showOscilloscope ()
         if (pitches.empty ())
             for (const auto& sounding : calls.soundingPitchesAtPlayhead ())
                 pitches.push_back (sounding.pitch);
-        return pitches;
+        return distinctChordPitches (std::move (pitches));
     };
     scope->levelNow = [this]
     {
@@ -101,7 +101,7 @@ void RollLaunchers::showOscilloscope ()
 
         return level < 0.0 ? 0.5f : (float) level;
     };
-    scope->grooveHits = [this] (double from, double to)
+    scope->getGrooveHits = [this] (double from, double to)
     {
         std::vector<Oscilloscope::GrooveHit> hits;
 

@@ -185,6 +185,30 @@ TEST (RollQueries, SoundingPitchesAndTheirDigest)
                soundingPitchesHash ({{0.0, 0.0}}));
 }
 
+// Two notes on one pitch are one pitch of the chord; the cap of 8 counts distinct pitches.
+TEST (RollQueries, ChordPitchesAreDistinctAscendingAndAtMostEight)
+{
+    struct Case
+    {
+        std::vector<double> in, out;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{67.0, 60.0, 60.0}, {60.0, 67.0}},
+        {{60.00005, 60.0, 64.0}, {60.0, 64.0}},
+        {{60.0, 60.0002, 64.0}, {60.0, 60.0002, 64.0}},
+        {{72, 71, 70, 69, 68, 67, 66, 60, 60, 60}, {60, 66, 67, 68, 69, 70, 71, 72}},
+        {{69, 68, 67, 66, 65, 64, 63, 62, 61}, {61, 62, 63, 64, 65, 66, 67, 68}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = distinctChordPitches (c.in);
+        ASSERT_EQ (got.size (), c.out.size ()) << c.in.size () << " pitches in";
+        for (size_t i = 0; i < got.size (); ++i)
+            EXPECT_DOUBLE_EQ (got[i], c.out[i]) << i;
+    }
+}
+
 TEST (RollQueries, PitchesAtThePlayhead)
 {
     std::vector<NoteData> notes;

@@ -1623,13 +1623,27 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     EXPECT_FLOAT_EQ (scope.getNoteFrequency (a), 440.0f);
     EXPECT_FLOAT_EQ (scope.getNoteFrequency (4242), 0.0f);
     EXPECT_FLOAT_EQ (scope.levelNow (), 0.5f); // the transport is stopped
-    const auto hits = scope.grooveHits (1.0, 2.0);
+    const auto hits = scope.getGrooveHits (1.0, 2.0);
     ASSERT_EQ (hits.size (), 1u); // the start at 2 counts, the one at 1 does not
     EXPECT_DOUBLE_EQ (hits[0].start, 2.0);
 
     launchers.closeAllOscilloscopes ();
     EXPECT_TRUE (scopes.empty ());
     EXPECT_EQ (capture.back (), false);
+}
+
+// Two selected notes on one pitch give the Chord mode that pitch once.
+TEST_F (NoteMenuFixture, TheScopesChordHoldsEachPitchOnce)
+{
+    roll.toolWindows.setScopeCapture = [] (bool) {};
+    const int a = add (60, 0, 1);
+    const int b = add (60, 2, 1);
+    const int c = add (67, 1, 1);
+    view.selectedNoteIds = {c, b, a};
+    roll.launchers.showOscilloscope ();
+    ASSERT_EQ (roll.toolWindows.oscilloscopes.size (), 1u);
+    EXPECT_EQ (roll.toolWindows.oscilloscopes[0]->getChordPitches (), (std::vector<double>{60.0, 67.0}));
+    roll.launchers.closeAllOscilloscopes ();
 }
 
 TEST_F (NoteMenuFixture, TheScopeKeyWithNotesSelectedFollowsTheFirstOfThem)

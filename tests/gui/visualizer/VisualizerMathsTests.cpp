@@ -391,4 +391,21 @@ TEST (VisualizerCymatics, DetailAndToleranceRetuneTheSoundingNotes)
     EXPECT_LT (s.cymatics.kick, kick) << "a retune of the same notes shakes no new kick into the sand";
 }
 
+namespace
+{
+template <typename T, typename = void>
+struct HasGrooveHitsCallback : std::false_type
+{
+};
+template <typename T>
+struct HasGrooveHitsCallback<T, std::void_t<decltype (&T::getGrooveHits)>> : std::true_type
+{
+};
+} // namespace
+
+// The roll hands the Groove mode its note starts through the window's getGrooveHits.
+TEST (VisualizerGroove, TheRollsHitsComeThroughGetGrooveHits)
+{
+    EXPECT_TRUE (HasGrooveHitsCallback<Oscilloscope>::value);
+}
 } // namespace quirkstave

@@ -229,6 +229,82 @@ TEST (VisualizerWindow, LearningTakesTheRollsFocusedNote)
     roll.removeFromDesktop ();
 }
 
+// A timebase button sets the timebase and nothing else: the period trigger keeps its memory, so a
+// tone that stays locks on where it was.
+TEST (VisualizerWindow, ChoosingATimebaseKeepsTheTriggerMemory)
+{
+    test::ScopedUiScale uiScale (100);
+    Oscilloscope scope;
+    scope.setBounds (0, 0, 420, 220);
+    auto& s = scope.state ();
+    s.pickerOpen = true; // the bottom bar shows without the mouse over the window
+    paintAt (scope, 1);
+    const auto midi = s.timebaseButtons[1];
+    ASSERT_FALSE (midi.isEmpty ());
+    s.lastTrigger = 5000;
+    s.lastPeriod = 100;
+    scope.mouseDown (test::leftClickAt (scope, midi.getCentre ().toFloat ()));
+    EXPECT_EQ (s.waveSync, Oscilloscope::WaveSync::MIDI);
+    EXPECT_EQ (s.lastTrigger, 5000);
+}
+
+// With glow the XY figure's wide faint stroke follows the whole figure, as the core stroke does.
+TEST (VisualizerPaint, TheXYGlowIsStrokedAlongTheWholeFigure)
+{
+    test::ScopedUiScale uiScale (100);
+    Oscilloscope scope;
+    scope.setBounds (0, 0, 420, 220);
+    scope.setMode (Mode::XY);
+    auto& s = scope.state ();
+    for (int i = 0; i < Oscilloscope::State::ringSize; ++i)
+    {
+        const double t = i / 44100.0 * juce::MathConstants<double>::twoPi;
+        s.ringA[(size_t) i] = 0.8f * (float) std::sin (t * 440.0);
+        s.ringB[(size_t) i] = 0.8f * (float) std::sin (t * 1100.0 + 0.3);
+    }
+    s.writeIndex = 9000;
+    s.afterCopy (true);
+    s.setXYParam (2, 1.0f); // Glow 4: a 10 px faint stroke
+    s.xyStep ();
+    const auto painted = paintAt (scope, 1);
+    const auto area = s.display;
+    ASSERT_FALSE (area.isEmpty ());
+
+    juce::Image expected (juce::Image::ARGB, 420, 220, true);
+    {
+        juce::Graphics g (expected);
+        g.setColour (juce::Colour (0xFF060E18u));
+        g.fillRect (area);
+        const auto a = area.toFloat ();
+        auto path = s.xyPath;
+        path.applyTransform (juce::AffineTransform::scale (0.42f * std::min (a.getWidth (), a.getHeight ()))
+                                 .translated (a.getCentre ()));
+        g.setColour (s.drawColour.withAlpha ((juce::uint8) 0x14));
+        g.strokePath (path, juce::PathStrokeType (s.xyGlow * 2.5f));
+        g.setColour (s.drawColour.withAlpha ((juce::uint8) 0xD9));
+        g.strokePath (path, juce::PathStrokeType (std::max (s.xyGlow * 0.7f, 0.8f)));
+        g.setColour (juce::Colour (0x10FFFFFFu));
+        g.fillRect (a.getX (), std::floor (a.getCentreY ()), a.getWidth (), 1.0f);
+        g.fillRect (std::floor (a.getCentreX ()), a.getY (), 1.0f, a.getHeight ());
+        g.setColour (juce::Colour (0x08FFFFFFu));
+        g.drawLine ({a.getTopLeft (), a.getBottomRight ()}, 0.5f);
+        g.drawLine ({a.getBottomLeft (), a.getTopRight ()}, 0.5f);
+    }
+    int worst = 0, differing = 0;
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight (); ++x)
+        {
+            if (s.resizeGrip.contains (x, y))
+                continue;
+            const auto p = painted.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+            const int d = std::max ({std::abs (p.getRed () - e.getRed ()), std::abs (p.getGreen () - e.getGreen ()),
+                                     std::abs (p.getBlue () - e.getBlue ())});
+            worst = std::max (worst, d);
+            differing += d > 1 ? 1 : 0;
+        }
+    EXPECT_LE (worst, 1) << differing << " pixels differ by more than one level";
+}
+
 // The plate is painted as one copy of the haze drawn up with the sand over it: it must look as
 // the two images drawn by the renderer one over the other would.
 TEST (VisualizerPaint, TheCymaticsPlateLooksAsItsTwoImagesDrawnByTheRenderer)

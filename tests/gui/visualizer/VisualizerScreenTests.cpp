@@ -196,4 +196,85 @@ TEST (VisualizerScreen, AfterTheWindowIsMinimisedAndRestoredItKeepsDrawing)
     scope.stopTimer ();
 }
 
+// Each mode's own controls under the real pointer: the Wave's MIDI learn, Low / High and Snap
+// divisions, the XY pills, the Groove's SUSTAIN and FADE, the Chord's SYNC, SPIN and orbit.
+TEST (VisualizerScreen, EachModesControlsAnswerTheRealPointer)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale uiScale (100);
+    juce::Component roll;
+    roll.setBounds (40, 40, 900, 700);
+    Oscilloscope scope;
+    roll.addAndMakeVisible (scope);
+    scope.setBounds (100, 100, 420, 220);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    scope.startTimer (16);
+    auto& s = scope.state ();
+    const auto show = [&]
+    {
+        hover (screen, scope, {200, 100});
+        screen.turn (100);
+    };
+
+    // Wave.
+    show ();
+    click (screen, scope, s.timebaseButtons[1].getCentre ());
+    screen.turn (100);
+    ASSERT_FALSE (s.learnButton.isEmpty ()) << "MIDI shows its learn button";
+    click (screen, scope, s.learnButton.getCentre ());
+    EXPECT_TRUE (s.learning);
+    screen.turn (50);
+    click (screen, scope, s.learnButton.getCentre ());
+    EXPECT_FALSE (s.learning) << "a second click ends learning";
+    click (screen, scope, s.timebaseButtons[0].getCentre ());
+    screen.turn (100);
+    ASSERT_FALSE (s.followButtons[1].isEmpty ());
+    click (screen, scope, s.followButtons[1].getCentre ());
+    EXPECT_TRUE (s.followTop) << "High";
+    click (screen, scope, s.timebaseButtons[2].getCentre ());
+    screen.turn (100);
+    ASSERT_FALSE (s.divisionButtons[4].isEmpty ());
+    click (screen, scope, s.divisionButtons[4].getCentre ());
+    EXPECT_EQ (s.snapDivision, 4) << "1 bar";
+
+    // XY: a press on Persist's right end, dragged past its left end.
+    scope.setMode (Oscilloscope::Mode::XY);
+    show ();
+    const auto persist = s.xyPillRects[1];
+    ASSERT_FALSE (persist.isEmpty ());
+    click (screen, scope, {persist.getRight () - 1, persist.getCentreY ()});
+    EXPECT_NEAR (s.xyPersist, 0.98f, 0.02f);
+    drag (screen, scope, {persist.getRight () - 1, persist.getCentreY ()}, -400, 0);
+    EXPECT_FLOAT_EQ (s.xyPersist, 0.0f);
+
+    // Groove: SUSTAIN toggles; FADE dragged past both ends stays within 0.15 .. 4.
+    scope.setMode (Oscilloscope::Mode::Groove);
+    show ();
+    ASSERT_FALSE (s.sustainBox.isEmpty ());
+    click (screen, scope, s.sustainBox.getCentre ());
+    EXPECT_TRUE (s.sustainHits);
+    const auto fade = s.fadeSlider;
+    drag (screen, scope, fade.getCentre (), 400, 0);
+    EXPECT_FLOAT_EQ (s.fadeSeconds, 4.0f);
+    show ();
+    drag (screen, scope, s.fadeSlider.getCentre (), -400, 0);
+    EXPECT_FLOAT_EQ (s.fadeSeconds, 0.15f);
+
+    // Chord: SYNC on, SPIN picks "1 beat" at its right end, a drag in the display tilts the figure.
+    scope.setMode (Oscilloscope::Mode::Chord);
+    show ();
+    ASSERT_FALSE (s.syncToggle.isEmpty ());
+    click (screen, scope, s.syncToggle.getCentre ());
+    EXPECT_TRUE (s.orbitSync);
+    screen.turn (50);
+    click (screen, scope, {s.spinSlider.getRight () - 1, s.spinSlider.getCentreY ()});
+    EXPECT_EQ (s.syncRatioIndex, 4);
+    const float tilt = s.orbitTilt;
+    drag (screen, scope, s.display.getCentre (), 0, 50);
+    EXPECT_NEAR (s.orbitTilt, juce::jmin (juce::MathConstants<float>::halfPi, tilt + 50 * 0.008f), 0.05f);
+    scope.stopTimer ();
+}
+
 } // namespace quirkstave

@@ -307,7 +307,7 @@ TEST (News, WithoutADataFolderAPictureIsShownButNotCachedUnderTheRoot)
         NewsStore store;
         store.stopping = false;
         entry.image = {};
-        loadNewsImage (store, entry);
+        store.loadNewsImage (entry);
         EXPECT_TRUE (entry.image.isValid ()) << "the picture is downloaded and shown";
         EXPECT_FALSE (underRoot.exists ()) << "nothing is cached at the top of the file system";
         underRoot.deleteFile ();
@@ -336,12 +336,12 @@ TEST (News, APictureCutShortIsNotCachedAndComesWholeNextTime)
     cache.deleteFile ();
     NewsStore store;
     store.stopping = false;
-    loadNewsImage (store, entry);
+    store.loadNewsImage (entry);
     EXPECT_FALSE (entry.image.isValid ());
     EXPECT_FALSE (cache.exists ()) << "half a picture is not kept";
 
     server.getFolder ().getChildFile ("picture.png.cut").deleteFile ();
-    loadNewsImage (store, entry);
+    store.loadNewsImage (entry);
     ASSERT_TRUE (entry.image.isValid ()) << "the picture is fetched again";
     EXPECT_EQ (entry.image.getWidth (), 64);
     EXPECT_EQ (cache.getSize (), (juce::int64) png.getDataSize ());
@@ -355,7 +355,7 @@ TEST (News, APictureCutShortIsNotCachedAndComesWholeNextTime)
     bigEntry.id = "big";
     bigEntry.imageUrl = server.address ("big.png");
     newsImageCacheFile (bigEntry).deleteFile ();
-    loadNewsImage (store, bigEntry);
+    store.loadNewsImage (bigEntry);
     EXPECT_FALSE (newsImageCacheFile (bigEntry).exists ()) << "the first 2 MB of a bigger picture are not kept";
 }
 
@@ -553,7 +553,7 @@ TEST (ReleaseNotes, FetchCachesAUsableAnswerWithCrLfAndLeavesTheCacheOtherwise)
     NewsStore next;
     next.startFetchOnce ();
     next.startFetchOnce ();
-    EXPECT_TRUE (waitUntil ([&] { return next.hasReleaseNotes (); }));
+    EXPECT_TRUE (next.hasReleaseNotes ());
     EXPECT_EQ (next.releaseNotes ("x")[0].version, "7");
     cache.deleteFile ();
 }
@@ -575,14 +575,14 @@ TEST (ReleaseNotes, TheCacheIsReadUpToTwoMegabytesAtTheFirstStart)
     {
         NewsStore store;
         store.startFetchOnce ();
-        EXPECT_TRUE (waitUntil ([&] { return store.hasReleaseNotes (); }));
+        EXPECT_TRUE (store.hasReleaseNotes ());
         EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, "cached");
     }
     writeCacheOf (2'097'153);
     {
         NewsStore store;
         store.startFetchOnce ();
-        EXPECT_FALSE (waitUntil ([&] { return store.hasReleaseNotes (); }, 3000)) << "one byte over: not read";
+        EXPECT_FALSE (store.hasReleaseNotes ()) << "one byte over: not read";
         EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, "0.9.10.6");
     }
     cache.deleteFile ();
@@ -644,7 +644,7 @@ TEST (News, ThePictureCacheIsNamedByHashAndPicturesAreBounded)
     NewsStore store;
     store.stopping = true; // nothing is downloaded in this test
     file.replaceWithData (png.getData (), png.getDataSize ());
-    loadNewsImage (store, entry);
+    store.loadNewsImage (entry);
     ASSERT_TRUE (entry.image.isValid ());
     EXPECT_EQ (entry.image.getWidth (), 6);
 
@@ -658,12 +658,12 @@ TEST (News, ThePictureCacheIsNamedByHashAndPicturesAreBounded)
     file.replaceWithData (bomb.getData (), bomb.getSize ());
     NewsEntry again = entry;
     again.image = {};
-    loadNewsImage (store, again);
+    store.loadNewsImage (again);
     EXPECT_FALSE (again.image.isValid ());
 
     file.replaceWithData ("", 0);
     again.image = {};
-    loadNewsImage (store, again);
+    store.loadNewsImage (again);
     EXPECT_FALSE (again.image.isValid ()) << "an empty cache file is not used";
     file.deleteFile ();
 }
@@ -763,5 +763,95 @@ TEST (News, DownloadsStillWaitingAtExitEndWithTheProcessNotInAnUnloadedLibrary)
         },
         ::testing::ExitedWithCode (0), "");
     ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+}
+
+// The cached notes are in the store as soon as the first start returns, before any download.
+TEST (ReleaseNotes, TheCachedNotesAreThereWhenTheFirstStartReturns)
+{
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+    const auto cache = releaseNotesCacheFile ();
+    ASSERT_TRUE (cache.getParentDirectory ().createDirectory ());
+    const juce::String head = "{\"versions\":[{\"version\":\"cached\",\"body\":\"x\"}],\"pad\":\"";
+    cache.replaceWithText (head + juce::String::repeatedString ("p", 1'900'000) + "\"}", false, false, nullptr);
+    {
+        NewsStore store;
+        store.startFetchOnce ();
+        EXPECT_TRUE (store.hasReleaseNotes ()) << "the cache is read by the first start itself";
+        EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, juce::String ("cached"));
+    }
+    cache.deleteFile ();
+}
+
+// An allowed link is kept whole, however long.
+TEST (News, AnAllowedLinkIsKeptWholeHoweverLong)
+{
+    const auto link =
+        "https://www." + serviceaddresses::makerDomain (0) + "/" + juce::String::repeatedString ("a", 5000);
+    ASSERT_TRUE (isAllowedLinkUrl (link));
+    auto* entry = new juce::DynamicObject ();
+    entry->setProperty ("id", "long");
+    entry->setProperty ("title", "t");
+    entry->setProperty ("cta_label", "Go");
+    entry->setProperty ("cta_url", link);
+    auto* root = new juce::DynamicObject ();
+    root->setProperty ("entries", juce::Array<juce::var>{juce::var (entry)});
+    std::vector<NewsEntry> entries;
+    ASSERT_TRUE (parseNewsDocument (juce::JSON::toString (juce::var (root), true), entries));
+    ASSERT_EQ (entries.size (), 1u);
+    EXPECT_EQ (entries[0].ctaUrl.length (), link.length ());
+    EXPECT_TRUE (entries[0].ctaUrl == link);
+    EXPECT_EQ (entries[0].ctaLabel, "Go");
+}
+
+// The probe counts the characters of any answer and passes on a whole one holding "latest".
+TEST (OnlineProbe, ALongAnswerIsCountedAndRead)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    const juce::String answer = "{\"latest\":\"1\",\"pad\":\"" + juce::String::repeatedString ("p", 70000) + "\"}";
+    server.serve ("update", answer);
+    juce::String message;
+    EXPECT_TRUE (probeNetwork (message));
+    EXPECT_EQ (message, "HTTP 200, " + juce::String (answer.length ()) + " bytes");
+}
+
+namespace
+{
+template <typename T, typename = void>
+struct HasTaskMembers : std::false_type
+{
+};
+template <typename T>
+struct HasTaskMembers<T, std::void_t<decltype (&T::tasksMutex), decltype (&T::taskThreads)>> : std::true_type
+{
+};
+template <typename T, typename = void>
+struct HasLoadNewsImageMember : std::false_type
+{
+};
+template <typename T>
+struct HasLoadNewsImageMember<T,
+                              std::void_t<decltype (std::declval<T&> ().loadNewsImage (std::declval<NewsEntry&> ()))>>
+    : std::true_type
+{
+};
+template <typename T, typename = void>
+struct HasSendUsagePing : std::false_type
+{
+};
+template <typename T>
+struct HasSendUsagePing<T, std::void_t<decltype (sendUsagePing (std::declval<T&> ()))>> : std::true_type
+{
+};
+} // namespace
+
+// The services and the store keep their task threads and their lock under the names they are
+// known by; the picture loader is the store's own; the usage ping's task has its own name.
+TEST (OnlineTasks, TheTaskMembersAndTheTasksGoByTheirNames)
+{
+    EXPECT_TRUE (HasTaskMembers<OnlineServices>::value) << "OnlineServices::tasksMutex and taskThreads";
+    EXPECT_TRUE (HasTaskMembers<NewsStore>::value) << "NewsStore::tasksMutex and taskThreads";
+    EXPECT_TRUE (HasLoadNewsImageMember<NewsStore>::value) << "NewsStore::loadNewsImage";
+    EXPECT_TRUE (HasSendUsagePing<OnlineServices>::value) << "sendUsagePing (OnlineServices&)";
 }
 } // namespace quirkstave
