@@ -41,14 +41,24 @@ namespace
 // window manager a test starts later (XScreen::manage) could minimise a window JUCE never saw
 // minimised. Made known here, before any test starts JUCE; the connection stays open for the
 // process, as a server left without clients resets and forgets its atoms.
-[[maybe_unused]] ::Display* const windowStateKnown = [] () -> ::Display*
+// Closed at exit, so a leak checker sees the connection end with the process.
+struct WindowStateKnown
 {
-    const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-    auto* d = name.isNotEmpty () ? XOpenDisplay (name.toRawUTF8 ()) : nullptr;
-    if (d != nullptr)
-        XInternAtom (d, "WM_STATE", False);
-    return d;
-}();
+    WindowStateKnown ()
+    {
+        const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        display = name.isNotEmpty () ? XOpenDisplay (name.toRawUTF8 ()) : nullptr;
+        if (display != nullptr)
+            XInternAtom (display, "WM_STATE", False);
+    }
+    ~WindowStateKnown ()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    ::Display* display = nullptr;
+};
+const WindowStateKnown windowStateKnown;
 
 juce::String seconds (int milliseconds)
 {
