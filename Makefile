@@ -46,15 +46,11 @@ costs:
 # run alone too: started among a dozen window processes, JUCE's X event dispatch looked up a window
 # that was gone (a crash in XWindowSystem::windowMessageReceive, seen three times).
 SCREEN_TESTS = ^(DesignPanelWindow[.]|ScaleWindowScreen[.]|ChopWindowScreen[.]|ExpressionWindowScreen[.]|ArpWindowScreen[.]|EditorOverlayWindow[.]|RollRealWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|SamplerPanelWindow[.]|SynthPanelModulationWindow[.]|SoundFontPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|EditorLinkScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|StandaloneFirstUseWindow[.]|StandaloneHandOffWindow[.]|StandaloneSketchWindow[.]|StandaloneTourWindow[.]|Scales/StandaloneTempoWindow[.]|StandaloneInstrumentWindow[.]|StandaloneScaleWindow[.]|StandaloneTuningWindow[.]|StandaloneOpenWindow[.]|StandaloneRecordingWindow[.]|StandalonePasteWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|AudioSendChainWindow[.]|VoiceSendEditorWindow[.]|RollHelpBarWindow[.]|MidiSettingsWindow[.]|EditorScreen[.]|EveryLook/ScreenTour[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$|EditorDeliverables[.]TheVst3EditorSurvivesTwentyRoundsInAHost$$)
-# Every test process is a client of one X server; without -noreset the server resets whenever its
-# last client leaves, and a process connecting at that moment loses its connection (a SIGPIPE at its
-# first X call, seen once among parallel cases).
-XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 test: check-format build
 	$(call ctest-costs,$(BUILD_DIR))
-	$(XVFB) \
+	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E "$(SCREEN_TESTS)"
-	$(XVFB) \
+	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -R "$(SCREEN_TESTS)"
 
 # The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build,
@@ -78,10 +74,10 @@ tsan: deps
 	$(call ctest-costs,$(TSAN_DIR))
 	$(TSAN_ENV) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
-	$(TSAN_ENV) $(XVFB) \
+	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_WINDOW_TESTS)))$$"
-	$(TSAN_ENV) $(XVFB) \
+	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 --no-tests=error \
 	    -L "^($(subst $(eval) ,|,$(TSAN_PICKED)))$$" -R "$(TSAN_PICKED_CASES)"
 
@@ -100,10 +96,10 @@ asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
 	$(call ctest-costs,$(ASAN_DIR))
-	$(ASAN_ENV) $(XVFB) \
+	$(ASAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
 	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -E "$(SCREEN_TESTS)"
-	$(ASAN_ENV) $(XVFB) \
+	$(ASAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(ASAN_DIR) --output-on-failure --timeout 900 \
 	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -R "$(SCREEN_TESTS)" -E "^EditorIdle[.]"
 
