@@ -12,7 +12,7 @@ namespace
 {
 using State = Oscilloscope::State;
 
-/** A window in a stand-in roll, where the roll places a first one. */
+/** A Visualizer in a plain component the size of a roll, where the roll places its first one. */
 struct RollWithScope
 {
     juce::Component roll;
