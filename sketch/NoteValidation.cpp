@@ -266,8 +266,8 @@ bool clampNoteNumbers (NoteData& note, juce::String& reason)
     every edit and painter makes of them stay inside an int and a float. */
 bool guardNoteNumbers (NoteData& note, juce::String& reason)
 {
-    if (! (std::isfinite (note.start) && std::abs (note.start) <= 1000000.0 && std::isfinite (note.len)
-           && std::abs (note.len) <= 100000.0))
+    if (! (std::isfinite (note.start) && std::abs (note.start) <= maxStoredNoteStart && std::isfinite (note.len)
+           && std::abs (note.len) <= maxStoredNoteLength))
         return fail (reason, "impossible timing");
 
     if (! clampReal (note.mp, -1000000.0, 1000000.0))

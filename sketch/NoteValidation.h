@@ -29,6 +29,11 @@ constexpr NoteLimits storedNoteLimits{sketchxml::maxCurvePointsRead};
 /** The budget of one extraction. */
 constexpr std::size_t extractionPointBudget = 250000;
 
+/** The farthest start and the longest length, in beats either way, that the program's own documents
+    keep: a note past either is refused when read back, so an edit must not put one there. */
+constexpr double maxStoredNoteStart = 1000000.0;
+constexpr double maxStoredNoteLength = 100000.0;
+
 constexpr std::size_t maxGradientStops = 64;
 constexpr std::size_t maxLfosPerKind = 32;
 constexpr std::size_t maxExpressionLayers = 16;

@@ -12,6 +12,7 @@
 #include "gui/roll/pointer/RecordArmClicks.h"
 #include "gui/roll/pointer/RollMenus.h"
 #include "settings/AppSettings.h"
+#include "sketch/NoteValidation.h"
 
 namespace quirkstave
 {
@@ -49,12 +50,18 @@ void SettingsModalClicks::applyStretch (bool setTempo)
         stretch.performedText = modals.toField->getText ();
     }
     const double recorded = number (stretch.recordedText), performed = number (stretch.performedText);
-    double latestEnd = 0.0;
-    for (const auto& n : ctx.view.notes)
-        latestEnd = juce::jmax (latestEnd, n.start + n.len);
-    // Refused, not done: notes past the timeline's end would be lost, since a sketch read back drops
-    // notes that far out as impossible timing.
-    if (recorded >= 1.0 && performed >= 1.0 && latestEnd * performed / recorded > (double) maxTimelineBeats)
+    // Refused, not done: a sketch read back drops a note that starts or lasts past what it keeps, so
+    // the stretched notes would be lost at the next reload; past the timeline's end they are not seen.
+    const auto outOfReach = [this] (double factor)
+    {
+        for (const auto& n : ctx.view.notes)
+            if (std::abs (n.start * factor) > maxStoredNoteStart
+                || juce::jmax (n.len * factor, 1.0 / 64.0) > maxStoredNoteLength
+                || (n.start + n.len) * factor > (double) maxTimelineBeats)
+                return true;
+        return false;
+    };
+    if (recorded >= 1.0 && performed >= 1.0 && outOfReach (performed / recorded))
         ctx.edits.showToast ("That stretch would push notes past the end of the timeline", 4000);
     else if (recorded >= 1.0 && performed >= 1.0)
     {

@@ -92,6 +92,38 @@ TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
     EXPECT_TRUE (stretches.empty ());
 }
 
+// The refusal's bound is what a sketch read back keeps, so a stretch just inside it survives a
+// reload and one just past it, still inside the timeline, is refused rather than lost.
+TEST_F (ModalFixture, StretchIsRefusedExactlyWhereAReloadWouldDropANote)
+{
+    struct Case
+    {
+        const char* name;
+        double start, length, performed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"start reaches the kept million", 999.0, 1.0, 1000.0, false},
+        {"start just past it, end inside the timeline", 1000.0, 1.0, 1001.0, true},
+        {"length reaches the kept hundred thousand", 0.0, 100.0, 1000.0, false},
+        {"length just past it", 0.0, 100.0, 1001.0, true},
+    };
+    for (const auto& c : cases)
+    {
+        sequence.setNotes ({noteOf (60, c.start, c.length)});
+        roll.syncFromModel ();
+        stretches.clear ();
+        roll.notices.showToast ({}, 0);
+        openStretch (1.0);
+        roll.modals.toField->setText (juce::String (c.performed, 2), true);
+        paintOnce ();
+        click (roll.settingsModals.stretch.stretch);
+        EXPECT_EQ (stretches.empty (), c.refused) << c.name;
+        EXPECT_EQ (roll.notices.toastText () == "That stretch would push notes past the end of the timeline", c.refused)
+            << c.name;
+    }
+}
+
 TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
 {
     double storedCount = -1.0;
@@ -201,7 +233,8 @@ TEST_F (ModalFixture, TheWheelScrollsPlaybackSettingsOnALowRoll)
 // inside the timeline.
 TEST_F (ModalFixture, StretchHandsAnyTwoTemposOfOneBpmOrMoreToTheAction)
 {
-    sequence.addNote (noteOf (60, 8.0, 2.0));
+    // A hundred thousand times over, this note still starts and lasts within what a reload keeps.
+    sequence.addNote (noteOf (60, 8.0, 0.5));
     roll.syncFromModel ();
     openStretch (1.0);
     roll.modals.toField->setText ("100000", true);
