@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace quirkstave
 {
 
@@ -10,5 +12,9 @@ namespace quirkstave
     extension's zip named, say) can run as a command. False when the program could not start.
     Any thread. */
 bool openWithDesktop (const juce::String& target);
+
+/** Takes a started outside program that nobody waits for and keeps it until it has ended: each
+    call, openWithDesktop's too, reaps those that have, so none stays a zombie. Any thread. */
+void keepUntilEnded (std::unique_ptr<juce::ChildProcess> process);
 
 } // namespace quirkstave

@@ -1,6 +1,9 @@
 #include "services/online/RevealInFileManager.h"
 
 #include "model/ModuleThreads.h"
+#include "settings/DesktopOpen.h"
+
+#include <memory>
 
 namespace quirkstave
 {
@@ -8,10 +11,15 @@ namespace quirkstave
 bool runOutsideProgram (const juce::StringArray& command, int waitMs)
 {
     // Nothing reads its output: with no pipe to write to, a chatty program cannot die of a closed one.
-    juce::ChildProcess process;
-    if (! process.start (command, 0))
+    auto process = std::make_unique<juce::ChildProcess> ();
+    if (! process->start (command, 0))
         return false;
-    return waitMs <= 0 || (process.waitForProcessToFinish (waitMs) && process.getExitCode () == 0);
+    const bool ended = waitMs > 0 && process->waitForProcessToFinish (waitMs);
+    const bool succeeded = waitMs <= 0 || (ended && process->getExitCode () == 0);
+    // One not waited for, or still running when the wait ran out, is reaped once it ends.
+    if (! ended)
+        keepUntilEnded (std::move (process));
+    return succeeded;
 }
 
 void revealInFileManager (const juce::File& file, ProgramRunner run, const juce::File& openInstead)

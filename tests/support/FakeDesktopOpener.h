@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace quirkstave::test
 {
 
@@ -41,5 +43,20 @@ struct FakeDesktopOpener
     juce::File bin, log;
     juce::String oldPath;
 };
+
+/** Children of this process that have ended but were never waited for. */
+inline int zombieChildren ()
+{
+    int count = 0;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString ();
+        // After the name in brackets: the state, then the parent's id.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size () > 2 && fields[1] == "Z" && fields[2].getIntValue () == (int) ::getpid ())
+            ++count;
+    }
+    return count;
+}
 
 } // namespace quirkstave::test

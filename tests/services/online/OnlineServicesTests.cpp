@@ -2,9 +2,11 @@
 #include "services/online/NewsStore.h"
 #include "services/online/OnlineServices.h"
 #include "services/online/OpenInBrowser.h"
+#include "services/online/RevealInFileManager.h"
 #include "services/online/ServiceAddresses.h"
 #include "settings/AppSettings.h"
 #include "tests/services/online/FakeServices.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -854,4 +856,23 @@ TEST (OnlineTasks, TheTaskMembersAndTheTasksGoByTheirNames)
     EXPECT_TRUE (HasLoadNewsImageMember<NewsStore>::value) << "NewsStore::loadNewsImage";
     EXPECT_TRUE (HasSendUsagePing<OnlineServices>::value) << "sendUsagePing (OnlineServices&)";
 }
+// The file manager's fallback opener is started with no wait, and a dbus call can outlive its
+// wait: each must be reaped once it ends, not left a zombie for the rest of the session.
+TEST (OutsideProgram, OnesNobodyWaitsForAreReapedOnceTheyHaveEnded)
+{
+    const auto before = test::zombieChildren ();
+    EXPECT_FALSE (runOutsideProgram ({"sleep", "0.2"}, 20)) << "still running when its wait ran out";
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_TRUE (runOutsideProgram ({"true"}, 0));
+        juce::Thread::sleep (60);
+    }
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (runOutsideProgram ({"true"}, 0));
+    // Only the last one may not have been waited for yet.
+    EXPECT_LE (test::zombieChildren () - before, 1);
+    EXPECT_TRUE (runOutsideProgram ({"true"}, 1000)) << "waited for, it ends with code 0";
+    EXPECT_FALSE (runOutsideProgram ({"false"}, 1000));
+}
+
 } // namespace quirkstave
