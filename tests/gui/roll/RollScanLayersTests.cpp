@@ -671,8 +671,10 @@ TEST_F (ScanFixture, TheAnalysingBoxCrossStopsTheScanAndDrawsNoNote)
     pointer.press (cross.getCentre ());
     pointer.release (cross.getCentre ());
     EXPECT_EQ (sequence.getNoteCount (), notes) << "a press on the cross draws no note";
-    // The scan may take a moment to see the request; it stops long before it could finish.
-    const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
+    // The scan may take a moment to see the request, longer on a busy machine (half a second was
+    // seen to run out under load); one that never sees it is still loading or has published its
+    // analysis by the deadline, and fails either way.
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
     while (layer.analyzer->isLoading () && std::chrono::steady_clock::now () < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_FALSE (layer.analyzer->isLoading ()) << "the cross asks the scan to stop";
