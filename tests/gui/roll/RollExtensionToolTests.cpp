@@ -562,6 +562,11 @@ TEST_F (RollExtensionFixtureTest, TheGuidesExampleToolsLoadAndWork)
     canvas->onPointer (event);
     EXPECT_EQ (panel->getStatusText (), "1 steps");
     EXPECT_EQ (sequence.getNoteCount (), before + 1);
+    // A drag paints on in the mode its press chose.
+    canvas->onPointer (juce::JSON::parse (R"({"phase": "drag", "x": 3.5, "y": 1.5, "button": "left"})"));
+    EXPECT_EQ (panel->getStatusText (), "2 steps");
+    canvas->onPointer (juce::JSON::parse (R"({"phase": "down", "x": 3.5, "y": 1.5, "button": "left"})"));
+    EXPECT_EQ (panel->getStatusText (), "1 steps") << "a press on a lit cell clears it";
     roll.extensions.closeToolPanel (true);
     EXPECT_EQ (sequence.getNoteCount (), before + 1) << "Apply keeps the step";
 }
