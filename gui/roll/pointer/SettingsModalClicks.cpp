@@ -8,7 +8,6 @@
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollPanels.h"
 #include "gui/roll/RollTick.h"
-#include "gui/roll/TimelineLength.h"
 #include "gui/roll/pointer/RecordArmClicks.h"
 #include "gui/roll/pointer/RollMenus.h"
 #include "settings/AppSettings.h"
@@ -51,18 +50,18 @@ void SettingsModalClicks::applyStretch (bool setTempo)
     }
     const double recorded = number (stretch.recordedText), performed = number (stretch.performedText);
     // Refused, not done: a sketch read back drops a note that starts or lasts past what it keeps, so
-    // the stretched notes would be lost at the next reload; past the timeline's end they are not seen.
-    const auto outOfReach = [this] (double factor)
+    // a stretch that takes a note there would lose it at the next reload.
+    const auto losesANote = [this] (double factor)
     {
+        const auto kept = [] (double start, double length)
+        { return std::abs (start) <= maxStoredNoteStart && std::abs (length) <= maxStoredNoteLength; };
         for (const auto& n : ctx.view.notes)
-            if (std::abs (n.start * factor) > maxStoredNoteStart
-                || juce::jmax (n.len * factor, 1.0 / 64.0) > maxStoredNoteLength
-                || (n.start + n.len) * factor > (double) maxTimelineBeats)
+            if (kept (n.start, n.len) && ! kept (n.start * factor, juce::jmax (n.len * factor, 1.0 / 64.0)))
                 return true;
         return false;
     };
-    if (recorded >= 1.0 && performed >= 1.0 && outOfReach (performed / recorded))
-        ctx.edits.showToast ("That stretch would push notes past the end of the timeline", 4000);
+    if (recorded >= 1.0 && performed >= 1.0 && losesANote (performed / recorded))
+        ctx.edits.showToast ("That stretch would move notes past what a saved sketch keeps", 4000);
     else if (recorded >= 1.0 && performed >= 1.0)
     {
         if (stretch.apply)

@@ -575,6 +575,39 @@ TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 2.0 / 64.0);
 }
 
+// Through the real stretch and a reload: a note taken to the farthest start a sketch keeps is
+// still there after the reload, and the stretch that would take it one step past is refused.
+TEST (EditorStretch, AStretchToTheFarthestKeptStartSurvivesAReloadAndOnePastItIsRefused)
+{
+    for (const auto& [performed, stretched] : std::vector<std::pair<double, bool>>{{1000.0, true}, {1001.0, false}})
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& live = processor.getParts ().getMainSequence ();
+        live.addNoteAt (60, 1000.0, 1.0);
+        editor.getHeader ().bpmDisplay.onStretchMidi ();
+        auto& roll = editor.getPianoRoll ();
+        ASSERT_NE (roll.modals.toField, nullptr);
+        roll.modals.fromField->setText ("1", true);
+        roll.modals.toField->setText (juce::String (performed, 2), true);
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true);
+        {
+            juce::Graphics g (image);
+            roll.paintEntireComponent (g, false);
+        }
+        ASSERT_TRUE (roll.settingsModals.pressStretch (roll.settingsModals.stretch.stretch.getCentre ()));
+        const double start = live.getNotesWithoutPreview ()[0].start;
+        EXPECT_DOUBLE_EQ (start, stretched ? 1000000.0 : 1000.0) << performed;
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        QuirkstaveAudioProcessor reloaded;
+        reloaded.setStateInformation (saved.getData (), (int) saved.getSize ());
+        const auto back = reloaded.getParts ().getMainSequence ().getNotesCopy ();
+        ASSERT_EQ (back.size (), 1u) << performed;
+        EXPECT_DOUBLE_EQ (back[0].start, start);
+    }
+}
+
 TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
 {
     QuirkstaveAudioProcessor processor;

@@ -82,8 +82,8 @@ TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
     roll.modals.toField->setText ("9999999", true);
     paintOnce ();
     click (roll.settingsModals.stretch.stretch);
-    EXPECT_TRUE (stretches.empty ()) << "beat 10 times ten million is past any timeline";
-    EXPECT_EQ (roll.notices.toastText (), "That stretch would push notes past the end of the timeline");
+    EXPECT_TRUE (stretches.empty ()) << "beat 8 ten million times over is past what a sketch keeps";
+    EXPECT_EQ (roll.notices.toastText (), "That stretch would move notes past what a saved sketch keeps");
 
     openStretch (120.0);
     paintOnce ();
@@ -93,20 +93,23 @@ TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
 }
 
 // The refusal's bound is what a sketch read back keeps, so a stretch just inside it survives a
-// reload and one just past it, still inside the timeline, is refused rather than lost.
+// reload and one just past it is refused rather than lost; a note already past it, which no
+// stretch loses, refuses nothing.
 TEST_F (ModalFixture, StretchIsRefusedExactlyWhereAReloadWouldDropANote)
 {
     struct Case
     {
         const char* name;
-        double start, length, performed;
+        double start, length, recorded, performed;
         bool refused;
     };
     const Case cases[] = {
-        {"start reaches the kept million", 999.0, 1.0, 1000.0, false},
-        {"start just past it, end inside the timeline", 1000.0, 1.0, 1001.0, true},
-        {"length reaches the kept hundred thousand", 0.0, 100.0, 1000.0, false},
-        {"length just past it", 0.0, 100.0, 1001.0, true},
+        {"start reaches the kept million", 999.0, 1.0, 1.0, 1000.0, false},
+        {"start just past it, end inside the timeline", 1000.0, 1.0, 1.0, 1001.0, true},
+        {"length reaches the kept hundred thousand", 0.0, 100.0, 1.0, 1000.0, false},
+        {"length just past it", 0.0, 100.0, 1.0, 1001.0, true},
+        {"an end past the timeline, kept by a reload", 1000000.0, 60000.0, 120.0, 120.0, false},
+        {"brought back within reach", 1000000.0, 60000.0, 120.0, 100.0, false},
     };
     for (const auto& c : cases)
     {
@@ -114,12 +117,13 @@ TEST_F (ModalFixture, StretchIsRefusedExactlyWhereAReloadWouldDropANote)
         roll.syncFromModel ();
         stretches.clear ();
         roll.notices.showToast ({}, 0);
-        openStretch (1.0);
+        openStretch (c.recorded);
         roll.modals.toField->setText (juce::String (c.performed, 2), true);
         paintOnce ();
         click (roll.settingsModals.stretch.stretch);
         EXPECT_EQ (stretches.empty (), c.refused) << c.name;
-        EXPECT_EQ (roll.notices.toastText () == "That stretch would push notes past the end of the timeline", c.refused)
+        EXPECT_EQ (roll.notices.toastText () == "That stretch would move notes past what a saved sketch keeps",
+                   c.refused)
             << c.name;
     }
 }
