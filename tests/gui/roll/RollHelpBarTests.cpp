@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "gui/paint/RollFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -40,6 +41,36 @@ struct HelpBarFixture : test::RollFixture
         return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
                                  0.0f, &roll, &roll, t, at, t, 0, false);
     }
+};
+
+/** A software renderer that keeps the font of every glyph drawn and the glyph's origin. */
+struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({getFont (), {t.mat02, t.mat12}});
+        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
+    }
+    struct Drawn
+    {
+        juce::Font font;
+        juce::Point<float> at;
+    };
+    std::vector<Drawn> glyphs;
+};
+
+/** The roll's condensed face replaced, for its lifetime, by one that carries no kerning of its own. */
+struct PlainUiFace
+{
+    const RollFonts::Provider kept = RollFonts::installed (1.0f).providers[RollFonts::ui];
+    PlainUiFace ()
+    {
+        RollFonts::install (RollFonts::ui, [] (float h) { return juce::Font (h * 1.14f, juce::Font::bold); });
+    }
+    ~PlainUiFace () { RollFonts::install (RollFonts::ui, kept); }
+    PlainUiFace (const PlainUiFace&) = delete;
+    PlainUiFace& operator= (const PlainUiFace&) = delete;
 };
 } // namespace
 
@@ -119,6 +150,28 @@ TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
     EXPECT_FALSE (roll.panels.helpBarOpen);
     EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
     EXPECT_TRUE (roll.menus.helpBarArea.isEmpty ());
+}
+
+// The scale buttons' labels are spaced out by 0.01 of their height, whatever face the roll's
+// condensed text was given.
+TEST_F (HelpBarFixture, TheScaleButtonsLabelsAreSpacedOut)
+{
+    const PlainUiFace plain;
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        roll.paint (g);
+    }
+    int inButtons = 0;
+    for (const auto& drawn : recorder.glyphs)
+        for (const auto& button : bar.layout.uiScalePills)
+            if (button.contains (drawn.at))
+            {
+                ++inButtons;
+                EXPECT_FLOAT_EQ (drawn.font.getExtraKerningFactor (), 0.01f) << drawn.at.toString ();
+            }
+    EXPECT_EQ (inButtons, 3 + 5 * 4) << "every glyph of 75% .. 200%";
 }
 
 // The Dark/Light switch lights the half of the background's HSB brightness, and a press moves to
