@@ -217,13 +217,14 @@ void HelpBarPass::drawHelpBar (juce::Graphics& g)
     divider (out.theme.getX () + 52.0f * s, out.theme.getY () + 2.0f * s, out.theme.getBottom () - 2.0f * s);
 
     static const char* const scaleLabels[] = {"75%", "100%", "125%", "150%", "175%", "200%"};
+    const auto scaleFont = fonts.get (RollFonts::ui, 11.0f).withExtraKerningFactor (0.01f);
     const float sx = out.theme.getX () - 6.0f * 34.0f * s - 10.0f * s;
     for (int i = 0; i < 6; ++i)
     {
         const juce::Rectangle<float> r (sx + (float) i * 34.0f * s, F + 6.0f * s, 34.0f * s, 26.0f * s);
         out.scales[(size_t) i] = r;
         const bool current = std::abs (s - (0.75f + 0.25f * (float) i)) < 0.01f;
-        paintPart (r, i == 0, i == 5, current, false, 1.0f, scaleLabels[i], fonts.get (RollFonts::ui, 11.0f), false);
+        paintPart (r, i == 0, i == 5, current, false, 1.0f, scaleLabels[i], scaleFont, false);
         if (i > 0)
             divider (r.getX (), r.getY () + 2.0f * s, r.getBottom () - 2.0f * s);
     }

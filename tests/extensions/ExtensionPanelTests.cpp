@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace quirkstave;
 
@@ -366,6 +367,33 @@ TEST (ExtensionPanel, DescriptionNumbersOfAnotherJsonTypeReadAsTheirDefaults)
         heights[entry.id] = entry.height;
     EXPECT_EQ (heights["xy"], 130);
     EXPECT_EQ (heights["c"], 160);
+}
+
+// A hand-written row group that is not a JSON number is of the wrong type: the control keeps its
+// own line and its width is not counted as a row's.
+TEST (ExtensionPanel, OnlyANumberRowGroupJoinsARow)
+{
+    struct Case
+    {
+        const char* row;
+        bool grouped;
+    };
+    for (const auto& c : {Case{"1", true}, Case{"0", true}, Case{"2.5", true}, Case{"\"1\"", false},
+                          Case{"\"0\"", false}, Case{"true", false}, Case{"false", false}})
+    {
+        SCOPED_TRACE (c.row);
+        juce::StringArray knobs;
+        for (int i = 0; i < 8; ++i)
+            knobs.add (R"({"type":"knob","label":"x","id":"k)" + juce::String (i) + R"(","_row":)" + c.row + "}");
+        auto panel = panelOf ("[" + knobs.joinIntoString (",") + "]");
+        EXPECT_EQ (panel->getPanelWidth (), c.grouped ? 8 * 60 - 8 + 32 : 300);
+        std::set<int> lines;
+        for (int i = 0; i < 8; ++i)
+            lines.insert (panel->widgetFor ("k" + juce::String (i))->getY ());
+        EXPECT_EQ (lines.size (), c.grouped ? 1u : 8u);
+        for (const auto& entry : panel->getEntries ())
+            EXPECT_EQ (entry.rowGroup >= 0, c.grouped);
+    }
 }
 
 // A hint shows where the pointer rests: JUCE's tooltip window asks the component under the mouse,

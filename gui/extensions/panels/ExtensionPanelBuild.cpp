@@ -56,6 +56,13 @@ bool asBool (const juce::var& v)
         return false;
     return (bool) v;
 }
+
+// A row group is a JSON number; text or a boolean there leaves the control on its own line.
+bool isRowMember (const juce::var& control)
+{
+    const auto& row = control["_row"];
+    return row.isDouble () || row.isInt () || row.isInt64 ();
+}
 } // namespace
 
 float rowFieldWidth (const juce::var& control)
@@ -96,7 +103,7 @@ int computePanelWidth (const juce::var& controls, const juce::String& toolName, 
             if (! control.isObject ())
                 continue;
             const auto type = controlText (control, "type");
-            if (control.hasProperty ("_row"))
+            if (isRowMember (control))
             {
                 rowTotals[controlIndex (control["_row"])] += rowFieldWidth (control) + 8.0f * s;
                 continue;
@@ -219,7 +226,7 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
     entry.type = type;
     entry.showIf = control["showIf"];
     entry.tab = (int) tabs.size () - 1;
-    if (control.hasProperty ("_row"))
+    if (isRowMember (control))
     {
         entry.rowGroup = controlIndex (control["_row"]);
         entry.rowShowIf = control["_rowShowIf"];

@@ -1,10 +1,12 @@
 #include "appearance/Theme.h"
+#include "gui/paint/RollFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
 
@@ -40,6 +42,36 @@ struct HelpBarFixture : test::RollFixture
         return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
                                  0.0f, &roll, &roll, t, at, t, 0, false);
     }
+};
+
+/** A software renderer that keeps the font of every glyph drawn and the glyph's origin. */
+struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({getFont (), {t.mat02, t.mat12}});
+        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
+    }
+    struct Drawn
+    {
+        juce::Font font;
+        juce::Point<float> at;
+    };
+    std::vector<Drawn> glyphs;
+};
+
+/** The roll's condensed face replaced, for its lifetime, by one that carries no kerning of its own. */
+struct PlainUiFace
+{
+    const RollFonts::Provider kept = RollFonts::installed (1.0f).providers[RollFonts::ui];
+    PlainUiFace ()
+    {
+        RollFonts::install (RollFonts::ui, [] (float h) { return juce::Font (h * 1.14f, juce::Font::bold); });
+    }
+    ~PlainUiFace () { RollFonts::install (RollFonts::ui, kept); }
+    PlainUiFace (const PlainUiFace&) = delete;
+    PlainUiFace& operator= (const PlainUiFace&) = delete;
 };
 } // namespace
 
@@ -119,6 +151,28 @@ TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
     EXPECT_FALSE (roll.panels.helpBarOpen);
     EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
     EXPECT_TRUE (roll.menus.helpBarArea.isEmpty ());
+}
+
+// The scale buttons' labels are spaced out by 0.01 of their height, whatever face the roll's
+// condensed text was given.
+TEST_F (HelpBarFixture, TheScaleButtonsLabelsAreSpacedOut)
+{
+    const PlainUiFace plain;
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        roll.paint (g);
+    }
+    int inButtons = 0;
+    for (const auto& drawn : recorder.glyphs)
+        for (const auto& button : bar.layout.uiScalePills)
+            if (button.contains (drawn.at))
+            {
+                ++inButtons;
+                EXPECT_FLOAT_EQ (drawn.font.getExtraKerningFactor (), 0.01f) << drawn.at.toString ();
+            }
+    EXPECT_EQ (inButtons, 3 + 5 * 4) << "every glyph of 75% .. 200%";
 }
 
 // The Dark/Light switch lights the half of the background's HSB brightness, and a press moves to
@@ -218,5 +272,98 @@ TEST (RollHelpBarWindow, TabClicksInTurnLandOnTheTabsAndDrawNoNote)
         EXPECT_TRUE (roll.panels.helpBarOpen);
     }
     EXPECT_EQ (sequence.getNoteCount (), 0) << "no tab click drew a note";
+    HelpBarClicks::currentTab = 0;
+}
+
+// The shortcut list searched by real keys and closed, then opened again by each way there is to it
+// in the real window: VIEW ALL and EDIT KEYS in the User Preferences, ALL SHORTCUTS on the help
+// bar. Each time the user gets the whole list with nothing in its search; after EDIT KEYS, once
+// Done leaves the editor for it.
+TEST (RollHelpBarWindow, EveryWayToTheShortcutListOpensItWithAnEmptySearch)
+{
+    const test::TempFolder home; // outlives the screen: the window manager's log is in it
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    if (! screen.manage (home.path ().getChildFile ("wm")))
+        GTEST_SKIP () << "needs a window manager (openbox)";
+    juce::ScopedJuceInitialiser_GUI juce;
+    ShortcutRegistry::instance ().resetToDefaults ();
+    auto& settings = AppSettings::instance ();
+    const int savedTab = settings.prefsTab2;
+    HelpBarClicks::currentTab = 0;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    auto& panels = roll.panels;
+    const auto& painted = roll.painter.painted;
+    const auto& prefs = roll.preferences.layout;
+    ASSERT_TRUE (screen.focus (roll));
+    const auto click = [&] (juce::Rectangle<float> r) { return ! r.isEmpty () && screen.click (roll, r.getCentre ()); };
+
+    // The whole list, as its key opens it.
+    ASSERT_TRUE (screen.key ("slash"));
+    ASSERT_TRUE (test::pumpUntil ([&] { return panels.shortcutsOverlayOpen && painted.shortcutScrollMax > 0.0f; }));
+    const float whole = painted.shortcutScrollMax;
+    ASSERT_TRUE (screen.key ("Escape"));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! panels.shortcutsOverlayOpen; }));
+
+    enum Way
+    {
+        viewAll,
+        editKeys,
+        allShortcuts
+    };
+    for (const Way way : {viewAll, editKeys, allShortcuts})
+    {
+        SCOPED_TRACE (way == viewAll ? "VIEW ALL" : way == editKeys ? "EDIT KEYS" : "ALL SHORTCUTS");
+        ASSERT_TRUE (screen.key ("slash"));
+        ASSERT_TRUE (test::pumpUntil ([&] { return panels.shortcutsOverlayOpen; }));
+        ASSERT_TRUE (screen.type ("lfo"));
+        ASSERT_TRUE (test::pumpUntil ([&] { return panels.shortcutSearchText == "lfo"; }, 5000))
+            << "the search reads " << panels.shortcutSearchText;
+        ASSERT_TRUE (test::pumpUntil ([&] { return painted.shortcutScrollMax < whole; }, 5000))
+            << "the search left " << painted.shortcutScrollMax << " of " << whole << " to scroll";
+        // Closed by Escape, by its CLOSE button, or by its key again.
+        if (way == viewAll)
+            ASSERT_TRUE (screen.key ("Escape"));
+        else if (way == editKeys)
+            ASSERT_TRUE (click (painted.shortcutCloseButtonRect));
+        else
+            ASSERT_TRUE (screen.key ("slash"));
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! panels.shortcutsOverlayOpen; }, 5000));
+
+        if (way == allShortcuts)
+        {
+            ASSERT_TRUE (click (painted.helpButtonRect));
+            ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.helpBar.layout.allShortcuts.isEmpty (); }, 5000));
+            ASSERT_TRUE (click (roll.helpBar.layout.allShortcuts));
+        }
+        else
+        {
+            roll.preferences.open (); // as the settings menu's User Preferences does
+            ASSERT_TRUE (test::pumpUntil ([&] { return ! prefs.tabs[1].isEmpty (); }, 5000));
+            ASSERT_TRUE (click (prefs.tabs[1]));
+            const auto& row = way == editKeys ? prefs.editKeys : prefs.viewAllShortcuts;
+            ASSERT_TRUE (test::pumpUntil ([&] { return prefs.viewport.contains (row.getCentre ()); }, 5000));
+            ASSERT_TRUE (click (row));
+        }
+        ASSERT_TRUE (test::pumpUntil ([&] { return panels.shortcutsOverlayOpen; }, 5000));
+        EXPECT_FALSE (panels.preferencesOpen);
+        EXPECT_FALSE (panels.helpBarOpen);
+        EXPECT_EQ (panels.shortcutEditorOpen, way == editKeys);
+        EXPECT_EQ (panels.shortcutSearchText, "");
+        if (way == editKeys)
+        {
+            ASSERT_TRUE (test::pumpUntil ([&] { return ! painted.shortcutDoneRect.isEmpty (); }, 5000));
+            ASSERT_TRUE (click (painted.shortcutDoneRect));
+            ASSERT_TRUE (test::pumpUntil ([&] { return ! panels.shortcutEditorOpen; }, 5000));
+        }
+        EXPECT_TRUE (test::pumpUntil ([&] { return painted.shortcutScrollMax == whole; }, 5000))
+            << "the list shows " << painted.shortcutScrollMax << " of " << whole << " to scroll";
+        ASSERT_TRUE (screen.key ("Escape"));
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! panels.shortcutsOverlayOpen; }, 5000));
+    }
+    settings.set (&AppSettings::prefsTab2, savedTab);
     HelpBarClicks::currentTab = 0;
 }
