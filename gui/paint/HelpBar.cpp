@@ -88,7 +88,7 @@ void HelpBarPass::drawHelpBar (juce::Graphics& g)
         for (size_t i = 0; i < 3; ++i)
         {
             const float w =
-                i < 2 ? f.getStringWidthFloat (pieces[i].first) + 2.0f : juce::jmax (0.0f, x0 + W - 44.0f * s - tx);
+                i < 2 ? f.getStringWidthFloat (pieces[i].first) + 2.0f * s : juce::jmax (0.0f, x0 + W - 44.0f * s - tx);
             g.setColour (pieces[i].second);
             g.drawText (pieces[i].first, juce::Rectangle<float> (tx, ty, w, th), juce::Justification::centredLeft,
                         false);

@@ -396,6 +396,42 @@ TEST (ExtensionPanel, OnlyANumberRowGroupJoinsARow)
     }
 }
 
+// A colour name, a hint or an accent is read only from a string: a hand-written description that
+// gives a number or a flag there gets the default, not the value turned into text.
+TEST (ExtensionPanel, NamesAndHintsOfAnotherJsonTypeReadAsAbsent)
+{
+    struct Case
+    {
+        const char* value;
+        bool taken;
+    };
+    for (const auto& c : {Case{"\"teal\"", true}, Case{"5", false}, Case{"true", false}, Case{"0.5", false}})
+    {
+        SCOPED_TRACE (c.value);
+        const juce::String v (c.value);
+        auto panel = panelOf (R"([{"type":"tab","label":"A","color":)" + v + R"(},
+            {"type":"label","style":"heading","label":"H","color":)"
+                                  + v + R"(},
+            {"type":"slider","id":"s","hint":)"
+                                  + v + R"(},{"type":"knob","id":"k"}])",
+                              R"({"accent":)" + v + "}");
+        EXPECT_EQ (panel->getTabs ()[0].hasColour, c.taken) << "the tab's colour";
+        for (const auto& entry : panel->getEntries ())
+        {
+            if (entry.isHeading)
+            {
+                EXPECT_EQ (entry.hasColour, c.taken) << "the heading's colour";
+            }
+        }
+        auto* slider = dynamic_cast<juce::Slider*> (panel->widgetFor ("s"));
+        ASSERT_NE (slider, nullptr);
+        EXPECT_EQ (slider->getTooltip ().isNotEmpty (), c.taken) << "the hint";
+        auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("k"));
+        ASSERT_NE (knob, nullptr);
+        EXPECT_EQ (knob->accent.getAlpha () != 0, c.taken) << "a knob follows the skin unless an accent is named";
+    }
+}
+
 // A hint shows where the pointer rests: JUCE's tooltip window asks the component under the mouse,
 // so every widget's hint must answer from the part of it a user points at.
 TEST (ExtensionPanel, EveryWidgetsHintAnswersUnderThePointer)

@@ -45,7 +45,7 @@ juce::String caption (const juce::var& control)
 
 bool hasValueLook (const juce::var& control)
 {
-    return controlText (control, "unit").isNotEmpty () || controlText (control, "format").isNotEmpty ()
+    return controlString (control, "unit").isNotEmpty () || controlString (control, "format").isNotEmpty ()
            || control.hasProperty ("decimals") || control["labels"].isObject ();
 }
 
@@ -76,7 +76,7 @@ float rowFieldWidth (const juce::var& control)
     if (type == "button")
     {
         const auto words = controlText (control, "text").isNotEmpty () ? controlText (control, "text") : text;
-        return bold.getStringWidthFloat (words) + (controlText (control, "icon").isNotEmpty () ? 40.0f : 24.0f) * s;
+        return bold.getStringWidthFloat (words) + (controlString (control, "icon").isNotEmpty () ? 40.0f : 24.0f) * s;
     }
     if (type == "label")
         return std::min (regular.getStringWidthFloat (text.isNotEmpty () ? text : controlText (control, "text")),
@@ -131,7 +131,7 @@ ExtensionPanel::ExtensionPanel (const juce::var& controls, const juce::String& t
     : toolName (title), values (new juce::DynamicObject ())
 {
     scale = currentUiScale ();
-    const auto accentName = controlText (panelOptions, "accent");
+    const auto accentName = controlString (panelOptions, "accent");
     accentGiven = accentName.isNotEmpty ();
     accentColour = panelAccentColour (panelOptions["accent"], Theme::get ().accent ());
     wide = controlText (panelOptions, "width") == "wide";
@@ -242,7 +242,7 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
         Tab tab;
         tab.label = name;
         tab.colour = panelAccentColour (control["color"], accentColour);
-        tab.hasColour = controlText (control, "color").isNotEmpty ();
+        tab.hasColour = controlString (control, "color").isNotEmpty ();
         tabs.push_back (tab);
         entry.tab = (int) tabs.size () - 1;
         entry.label = name;
@@ -261,7 +261,7 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
         if (entry.label.isEmpty () && entry.text.isEmpty ())
             return;
         entry.folded = entry.isHeading && foldedLabels.contains (entry.label);
-        if (entry.isHeading && controlText (control, "color").isNotEmpty ())
+        if (entry.isHeading && controlString (control, "color").isNotEmpty ())
         {
             entry.hasColour = true;
             entry.colour = panelAccentColour (control["color"], accentColour);
@@ -274,7 +274,7 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
     auto widget = makeWidget (control, declared, entry);
     if (widget == nullptr)
         return;
-    const auto hint = controlText (control, "hint");
+    const auto hint = controlString (control, "hint");
     if (hint.isNotEmpty () && dynamic_cast<ExtButton*> (widget.get ()) == nullptr)
         if (auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (widget.get ()))
         {
@@ -423,7 +423,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
     if (type == "button")
     {
         auto button = std::make_unique<ExtButton> ();
-        const auto icon = controlText (control, "icon");
+        const auto icon = controlString (control, "icon");
         if (isKnownButtonIcon (icon))
             button->icon = icon;
         const auto style = controlText (control, "style");

@@ -69,6 +69,11 @@ juce::String controlText (const juce::var& object, const juce::Identifier& key)
     return value.toString ();
 }
 
+juce::String controlString (const juce::var& object, const juce::Identifier& key)
+{
+    return object.isObject () && object[key].isString () ? object[key].toString () : juce::String ();
+}
+
 juce::var parsePanelControls (const juce::var& controls, juce::StringArray* warnings)
 {
     juce::Array<juce::var> out;

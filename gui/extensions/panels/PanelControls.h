@@ -43,5 +43,8 @@ int controlInt (const juce::var& object, const juce::Identifier& key, int fallba
 int controlIndex (const juce::var& value);
 /** The property as text; void reads as empty. */
 juce::String controlText (const juce::var& object, const juce::Identifier& key);
+/** The property only where it is a string: a key read as a name or a flag of presence (a colour's
+    name, a hint, an icon, a unit) reads any other JSON type as absent. */
+juce::String controlString (const juce::var& object, const juce::Identifier& key);
 
 } // namespace quirkstave

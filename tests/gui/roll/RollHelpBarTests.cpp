@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -173,6 +175,41 @@ TEST_F (HelpBarFixture, TheScaleButtonsLabelsAreSpacedOut)
                 EXPECT_FLOAT_EQ (drawn.font.getExtraKerningFactor (), 0.01f) << drawn.at.toString ();
             }
     EXPECT_EQ (inButtons, 3 + 5 * 4) << "every glyph of 75% .. 200%";
+}
+
+// The title's pieces are spaced as the rest of the bar is: at twice the size, "Help" starts twice
+// as far from the panel's edge.
+TEST_F (HelpBarFixture, TheTitlesPiecesSpaceOutWithTheUiScale)
+{
+    const auto helpStart = [this] (int percent)
+    {
+        const test::UiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        paintOnce ();
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        GlyphRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            roll.paint (g);
+        }
+        const auto area = roll.menus.helpBarArea;
+        // The title is the row's largest text; "Help" is its last four glyphs.
+        const auto inRow = [&] (const GlyphRecorder::Drawn& d)
+        { return d.at.y > area.getY () + 8.0f * s && d.at.y < area.getY () + 34.0f * s; };
+        float largest = 0.0f;
+        for (const auto& drawn : recorder.glyphs)
+            if (inRow (drawn))
+                largest = juce::jmax (largest, drawn.font.getHeight ());
+        std::vector<float> title;
+        for (const auto& drawn : recorder.glyphs)
+            if (inRow (drawn) && drawn.font.getHeight () == largest)
+                title.push_back (drawn.at.x - area.getX ());
+        std::sort (title.begin (), title.end ());
+        return title.size () >= 4 ? title[title.size () - 4] : -1.0f;
+    };
+    const float once = helpStart (100), twice = helpStart (200);
+    ASSERT_GT (once, 0.0f);
+    EXPECT_NEAR (twice, 2.0f * once, 1.0f) << once << " " << twice;
 }
 
 // The Dark/Light switch lights the half of the background's HSB brightness, and a press moves to
