@@ -50,8 +50,8 @@ TEST_F (Playhead, ABitmapIsCopiedAsHeadAndUntinted)
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f);
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorY, 0.0f);
     EXPECT_FALSE (settings.playheadImageTint);
-    EXPECT_TRUE (head.picture.image.isValid ());
-    EXPECT_FALSE (head.failed);
+    EXPECT_TRUE (head.playheadPicture.image.isValid ());
+    EXPECT_FALSE (head.playheadPictureFailed);
     EXPECT_EQ (juce::JSON::parse (settings.getSettingsFile ()).getProperty ("playheadImageFile", {}).toString (),
                "head.png")
         << "saved";
@@ -60,7 +60,7 @@ TEST_F (Playhead, ABitmapIsCopiedAsHeadAndUntinted)
     dir.file ("Logo.PNG").deleteFile ();
     PlayheadPicture later;
     later.restore ();
-    EXPECT_TRUE (later.picture.hasPicture ());
+    EXPECT_TRUE (later.playheadPicture.hasPicture ());
 }
 
 TEST_F (Playhead, AnSvgIsTintedAndTheFoldersOwnFileIsNotCopiedAgain)
@@ -85,22 +85,22 @@ TEST_F (Playhead, AShapeReplacesABitmap)
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg");
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
     EXPECT_TRUE (settings.playheadImageTint);
-    EXPECT_NE (head.picture.drawable, nullptr);
+    EXPECT_NE (head.playheadPicture.drawable, nullptr);
     EXPECT_EQ (PlayheadPicture::folder ().getChildFile ("head.svg").loadFileAsString (), PlayheadPicture::shapeSvg (1));
     head.applyPlayheadShape (8);
     head.applyPlayheadShape (-1);
-    EXPECT_FALSE (head.failed);
+    EXPECT_FALSE (head.playheadPictureFailed);
 
     head.loadShapes ();
     for (int i = 0; i < PlayheadPicture::numShapes; ++i)
-        EXPECT_TRUE (head.shapes[(size_t) i].hasPicture ()) << "shape " << i;
+        EXPECT_TRUE (head.playheadShapePictures[(size_t) i].hasPicture ()) << "shape " << i;
 }
 
 TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
 {
     ASSERT_TRUE (head.load (writePng (dir.file ("good.png"))));
-    const auto* kept = &head.picture.image;
-    const auto keptPixels = head.picture.image.getPixelAt (0, 0);
+    const auto* kept = &head.playheadPicture.image;
+    const auto keptPixels = head.playheadPicture.image.getPixelAt (0, 0);
 
     juce::MemoryBlock png;
     dir.file ("good.png").loadFileAsData (png);
@@ -118,12 +118,12 @@ TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
         .replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\">" + juce::String::repeatedString ("<g>", 50000));
     for (auto* name : {"cut.png", "huge.png", "deep.svg", "missing.png"})
     {
-        head.failed = false;
+        head.playheadPictureFailed = false;
         EXPECT_FALSE (head.load (dir.file (name))) << name;
-        EXPECT_TRUE (head.failed) << name << ": the panel shows its hint";
+        EXPECT_TRUE (head.playheadPictureFailed) << name << ": the panel shows its hint";
         EXPECT_EQ (settings.playheadImageFile, "head.png") << name;
-        EXPECT_EQ (&head.picture.image, kept);
-        EXPECT_EQ (head.picture.image.getPixelAt (0, 0), keptPixels) << name;
+        EXPECT_EQ (&head.playheadPicture.image, kept);
+        EXPECT_EQ (head.playheadPicture.image.getPixelAt (0, 0), keptPixels) << name;
     }
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.png");
 }
@@ -133,7 +133,7 @@ TEST_F (Playhead, AFailedCopyLeavesTheSettingOnAFileThatExists)
     head.applyPlayheadShape (0);
     PlayheadPicture::folder ().getChildFile ("head.png").createDirectory (); // the copy cannot land
     EXPECT_FALSE (head.load (writePng (dir.file ("b.png"))));
-    EXPECT_TRUE (head.failed);
+    EXPECT_TRUE (head.playheadPictureFailed);
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
     EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.svg").existsAsFile ());
 }
@@ -149,7 +149,7 @@ TEST_F (Playhead, AStoredNameOtherThanAHeadFileIsNeverReadOrDeleted)
     {
         settings.playheadImageFile = name;
         head.restore ();
-        EXPECT_FALSE (head.picture.hasPicture ()) << name;
+        EXPECT_FALSE (head.playheadPicture.hasPicture ()) << name;
         head.removePlayheadImage ();
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
@@ -164,14 +164,14 @@ TEST_F (Playhead, AStoredNameOtherThanAHeadFileIsNeverReadOrDeleted)
 
 TEST_F (Playhead, RemovingForgetsThePictureAndTheError)
 {
-    head.failed = true;
+    head.playheadPictureFailed = true;
     head.removePlayheadImage ();
-    EXPECT_FALSE (head.failed);
+    EXPECT_FALSE (head.playheadPictureFailed);
     EXPECT_EQ (settings.playheadImageFile, "");
     ASSERT_TRUE (head.load (writePng (dir.file ("d.png"))));
     head.removePlayheadImage ();
     EXPECT_TRUE (folderNames ().isEmpty ());
-    EXPECT_FALSE (head.picture.hasPicture ());
+    EXPECT_FALSE (head.playheadPicture.hasPicture ());
 }
 
 TEST_F (Playhead, AnchorAndSizeFromThePointer)
@@ -221,7 +221,7 @@ TEST_F (Playhead, WithoutAHomeFolderNothingIsWritten)
     setenv ("HOME", home.toRawUTF8 (), 1);
     EXPECT_TRUE (noFolder);
     EXPECT_FALSE (loaded);
-    EXPECT_TRUE (head.failed);
+    EXPECT_TRUE (head.playheadPictureFailed);
     EXPECT_FALSE (juce::File ("/Playhead").exists ());
 }
 
