@@ -118,7 +118,7 @@ bool PlayheadPicture::takeIntoUse (PictureSlot&& loaded, const juce::String& fil
     return true;
 }
 
-bool PlayheadPicture::load (const juce::File& source)
+bool PlayheadPicture::loadPlayheadImage (const juce::File& source)
 {
     PictureSlot loaded;
     const auto dir = folder ();

@@ -41,7 +41,7 @@ public:
     /** Takes a picture file into use: checks it loads, copies it into the folder, names it in the
         settings and saves them. False, with playheadPictureFailed set, when any step fails; the old
         picture and settings then stay. */
-    bool load (const juce::File& source);
+    bool loadPlayheadImage (const juce::File& source);
     /** Deletes the stored picture file and forgets it. */
     void removePlayheadImage ();
     /** Writes shape 0..7 as head.svg and takes it into use; others do nothing. */

@@ -44,7 +44,7 @@ struct Playhead : ::testing::Test
 
 TEST_F (Playhead, ABitmapIsCopiedAsHeadAndUntinted)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("Logo.PNG"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("Logo.PNG"))));
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.png");
     EXPECT_EQ (settings.playheadImageFile, "head.png");
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f);
@@ -66,21 +66,21 @@ TEST_F (Playhead, ABitmapIsCopiedAsHeadAndUntinted)
 TEST_F (Playhead, AnSvgIsTintedAndTheFoldersOwnFileIsNotCopiedAgain)
 {
     dir.file ("mark.svg").replaceWithText (PlayheadPicture::shapeSvg (2));
-    ASSERT_TRUE (head.load (writePng (dir.file ("first.png"))));
-    ASSERT_TRUE (head.load (dir.file ("mark.svg")));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("first.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (dir.file ("mark.svg")));
     EXPECT_TRUE (settings.playheadImageTint);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg") << "the previous picture went after the new one";
     const auto stored = PlayheadPicture::folder ().getChildFile ("head.svg");
     const auto written = stored.getLastModificationTime ();
     juce::Thread::sleep (20);
-    ASSERT_TRUE (head.load (stored));
+    ASSERT_TRUE (head.loadPlayheadImage (stored));
     EXPECT_EQ (stored.getLastModificationTime (), written);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg");
 }
 
 TEST_F (Playhead, AShapeReplacesABitmap)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("a.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("a.png"))));
     head.applyPlayheadShape (1);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg");
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
@@ -98,7 +98,7 @@ TEST_F (Playhead, AShapeReplacesABitmap)
 
 TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("good.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("good.png"))));
     const auto* kept = &head.playheadPicture.image;
     const auto keptPixels = head.playheadPicture.image.getPixelAt (0, 0);
 
@@ -119,7 +119,7 @@ TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
     for (auto* name : {"cut.png", "huge.png", "deep.svg", "missing.png"})
     {
         head.playheadPictureFailed = false;
-        EXPECT_FALSE (head.load (dir.file (name))) << name;
+        EXPECT_FALSE (head.loadPlayheadImage (dir.file (name))) << name;
         EXPECT_TRUE (head.playheadPictureFailed) << name << ": the panel shows its hint";
         EXPECT_EQ (settings.playheadImageFile, "head.png") << name;
         EXPECT_EQ (&head.playheadPicture.image, kept);
@@ -132,7 +132,7 @@ TEST_F (Playhead, AFailedCopyLeavesTheSettingOnAFileThatExists)
 {
     head.applyPlayheadShape (0);
     PlayheadPicture::folder ().getChildFile ("head.png").createDirectory (); // the copy cannot land
-    EXPECT_FALSE (head.load (writePng (dir.file ("b.png"))));
+    EXPECT_FALSE (head.loadPlayheadImage (writePng (dir.file ("b.png"))));
     EXPECT_TRUE (head.playheadPictureFailed);
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
     EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.svg").existsAsFile ());
@@ -154,7 +154,7 @@ TEST_F (Playhead, AStoredNameOtherThanAHeadFileIsNeverReadOrDeleted)
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
         settings.playheadImageFile = name;
-        ASSERT_TRUE (head.load (writePng (dir.file ("c.png"))));
+        ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("c.png"))));
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
         head.removePlayheadImage ();
@@ -168,7 +168,7 @@ TEST_F (Playhead, RemovingForgetsThePictureAndTheError)
     head.removePlayheadImage ();
     EXPECT_FALSE (head.playheadPictureFailed);
     EXPECT_EQ (settings.playheadImageFile, "");
-    ASSERT_TRUE (head.load (writePng (dir.file ("d.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("d.png"))));
     head.removePlayheadImage ();
     EXPECT_TRUE (folderNames ().isEmpty ());
     EXPECT_FALSE (head.playheadPicture.hasPicture ());
@@ -216,7 +216,7 @@ TEST_F (Playhead, WithoutAHomeFolderNothingIsWritten)
     const juce::String home (std::getenv ("HOME"));
     setenv ("HOME", "", 1);
     const bool noFolder = PlayheadPicture::folder () == juce::File ();
-    const bool loaded = head.load (dir.file ("e.png"));
+    const bool loaded = head.loadPlayheadImage (dir.file ("e.png"));
     head.applyPlayheadShape (3);
     setenv ("HOME", home.toRawUTF8 (), 1);
     EXPECT_TRUE (noFolder);
@@ -228,7 +228,7 @@ TEST_F (Playhead, WithoutAHomeFolderNothingIsWritten)
 // The copy is named "head" and the chosen file's own extension in lower case, whatever the bytes are.
 TEST_F (Playhead, TheCopyKeepsTheChosenFilesExtension)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("Photo.JFIF"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("Photo.JFIF"))));
     EXPECT_EQ (settings.playheadImageFile, "head.jfif");
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.jfif");
 }
