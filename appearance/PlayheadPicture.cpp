@@ -89,11 +89,11 @@ juce::File PlayheadPicture::firstPictureFile (const juce::StringArray& paths)
 
 void PlayheadPicture::restore ()
 {
-    picture.clear ();
+    playheadPicture.clear ();
     const auto name = AppSettings::instance ().playheadImageFile;
     const auto dir = folder ();
     if (isPictureFileName (name) && dir != juce::File ())
-        picture.loadFile (dir.getChildFile (name));
+        playheadPicture.loadFile (dir.getChildFile (name));
 }
 
 bool PlayheadPicture::takeIntoUse (PictureSlot&& loaded, const juce::String& fileName, bool tint)
@@ -106,11 +106,11 @@ bool PlayheadPicture::takeIntoUse (PictureSlot&& loaded, const juce::String& fil
     settings.playheadImageTint = tint;
     const bool saved = settings.save ();
 
-    picture.clear ();
-    picture.drawable = std::move (loaded.drawable);
-    picture.image = loaded.image;
-    picture.aspect = loaded.aspect;
-    failed = false;
+    playheadPicture.clear ();
+    playheadPicture.drawable = std::move (loaded.drawable);
+    playheadPicture.image = loaded.image;
+    playheadPicture.aspect = loaded.aspect;
+    playheadPictureFailed = false;
 
     // The old file goes only once the settings on disk no longer name it.
     if (saved && previous != fileName && isPictureFileName (previous))
@@ -118,13 +118,13 @@ bool PlayheadPicture::takeIntoUse (PictureSlot&& loaded, const juce::String& fil
     return true;
 }
 
-bool PlayheadPicture::load (const juce::File& source)
+bool PlayheadPicture::loadPlayheadImage (const juce::File& source)
 {
     PictureSlot loaded;
     const auto dir = folder ();
     if (! loaded.loadFile (source) || dir == juce::File () || dir.createDirectory ().failed ())
     {
-        failed = true;
+        playheadPictureFailed = true;
         return false;
     }
     const auto target = dir.getChildFile ("head" + storedExtension (source));
@@ -133,7 +133,7 @@ bool PlayheadPicture::load (const juce::File& source)
         const auto in = openRegularFile (source, PictureSlot::maxFileBytes);
         if (in == nullptr || writeFileAtomically (target, *in, smallFileOptions ()).failed ())
         {
-            failed = true;
+            playheadPictureFailed = true;
             return false;
         }
     }
@@ -149,8 +149,8 @@ void PlayheadPicture::removePlayheadImage ()
     if (isPictureFileName (name) && dir != juce::File ())
         dir.getChildFile (name).deleteFile ();
     settings.set (&AppSettings::playheadImageFile, juce::String ());
-    picture.clear ();
-    failed = false;
+    playheadPicture.clear ();
+    playheadPictureFailed = false;
 }
 
 void PlayheadPicture::applyPlayheadShape (int shape)
@@ -164,7 +164,7 @@ void PlayheadPicture::applyPlayheadShape (int shape)
                          && writeFileAtomically (dir.getChildFile ("head.svg"), svg, smallFileOptions ()).wasOk ();
     if (! written || ! loaded.loadSvgText (svg))
     {
-        failed = true;
+        playheadPictureFailed = true;
         return;
     }
     takeIntoUse (std::move (loaded), "head.svg", true);
@@ -172,11 +172,11 @@ void PlayheadPicture::applyPlayheadShape (int shape)
 
 void PlayheadPicture::loadShapes ()
 {
-    if (shapesLoaded)
+    if (playheadShapesLoaded)
         return;
-    shapesLoaded = true;
+    playheadShapesLoaded = true;
     for (int i = 0; i < numShapes; ++i)
-        shapes[(size_t) i].loadSvgText (shapeSvg (i));
+        playheadShapePictures[(size_t) i].loadSvgText (shapeSvg (i));
 }
 
 float snapPadValue (float value) noexcept

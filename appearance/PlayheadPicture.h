@@ -18,12 +18,12 @@ class PlayheadPicture
 public:
     static constexpr int numShapes = 8;
 
-    PictureSlot picture;
+    PictureSlot playheadPicture;
     /** The last attempt to take a picture into use failed; the Design panel shows its hint. */
-    bool failed = false;
+    bool playheadPictureFailed = false;
     /** The shape presets as pictures, for the Design panel's tiles (loadShapes fills them). */
-    std::array<PictureSlot, numShapes> shapes;
-    bool shapesLoaded = false;
+    std::array<PictureSlot, numShapes> playheadShapePictures;
+    bool playheadShapesLoaded = false;
 
     /** "Playhead" in the settings folder; empty when there is no settings folder. */
     static juce::File folder ();
@@ -39,9 +39,9 @@ public:
     /** Loads the stored picture (a roll does this when it is built); a failure leaves it empty. */
     void restore ();
     /** Takes a picture file into use: checks it loads, copies it into the folder, names it in the
-        settings and saves them. False, with failed set, when any step fails; the old picture and
-        settings then stay. */
-    bool load (const juce::File& source);
+        settings and saves them. False, with playheadPictureFailed set, when any step fails; the old
+        picture and settings then stay. */
+    bool loadPlayheadImage (const juce::File& source);
     /** Deletes the stored picture file and forgets it. */
     void removePlayheadImage ();
     /** Writes shape 0..7 as head.svg and takes it into use; others do nothing. */

@@ -246,7 +246,7 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         }
         usedIds.add (id);
         ExtensionInfo info;
-        info.folder = folder.getFullPathName ();
+        info.folder = folder;
         info.id = id;
         info.name = manifest.getDynamicObject ()->hasProperty ("name") ? trimmedText (manifest, "name") : id;
         info.version = trimmedText (manifest, "version");
@@ -285,11 +285,12 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
 bool ExtensionRegistry::trustCurrent (const ExtensionInfo& info)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (computeExtensionFingerprint (juce::File (info.folder)) != info.fingerprint)
+    if (computeExtensionFingerprint (info.folder) != info.fingerprint)
         return false;
-    const auto found = std::find_if (pendingReview.begin (), pendingReview.end (),
-                                     [&] (const ExtensionInfo& r)
-                                     { return r.id == info.id && r.folder.equalsIgnoreCase (info.folder); });
+    const auto found = std::find_if (
+        pendingReview.begin (), pendingReview.end (),
+        [&] (const ExtensionInfo& r)
+        { return r.id == info.id && r.folder.getFullPathName ().equalsIgnoreCase (info.folder.getFullPathName ()); });
     if (found == pendingReview.end ())
         return false;
     loadTrust ();

@@ -14,7 +14,8 @@ namespace quirkstave
 /** What the review screen and the library show of an extension folder. A value type. */
 struct ExtensionInfo
 {
-    juce::String folder, id, name, version, description, fingerprint;
+    juce::File folder;
+    juce::String id, name, version, description, fingerprint;
     bool changed = false; // its files differ from the ones the user turned on
     juce::StringArray permissions, files;
     juce::uint64 totalBytes = 0;

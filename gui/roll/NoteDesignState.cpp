@@ -21,57 +21,57 @@ const NoteData* findCached (const std::vector<NoteData>& notes, int id)
 std::vector<ColourStop> NoteDesignState::gradientStops () const
 {
     std::vector<ColourStop> stops;
-    stops.reserve (designInnerStops.size () + 2);
+    stops.reserve (designMiddleStops.size () + 2);
     stops.push_back ({0.0f, designColourA});
-    stops.insert (stops.end (), designInnerStops.begin (), designInnerStops.end ());
+    stops.insert (stops.end (), designMiddleStops.begin (), designMiddleStops.end ());
     stops.push_back ({1.0f, designColourB});
     return stops;
 }
 
 juce::Colour NoteDesignState::pickerColour () const
 {
-    return juce::Colour::fromHSV (pickerHue, pickerSaturation, pickerBrightness, 1.0f);
+    return juce::Colour::fromHSV (designHue, designSaturation, designBrightness, 1.0f);
 }
 
 void NoteDesignState::setPickerColour (juce::Colour colour)
 {
-    colour.getHSB (pickerHue, pickerSaturation, pickerBrightness);
+    colour.getHSB (designHue, designSaturation, designBrightness);
 }
 
 void NoteDesignState::loadDesignStops (const NoteData& note)
 {
-    designInnerStops.clear ();
+    designMiddleStops.clear ();
     if (note.hasCustomColours && note.colStops.size () >= 3)
-        designInnerStops.assign (note.colStops.begin () + 1, note.colStops.end () - 1);
+        designMiddleStops.assign (note.colStops.begin () + 1, note.colStops.end () - 1);
 }
 
 bool NoteDesignState::applyDesignColour (NoteSequence& pattern, const std::vector<NoteData>& cachedNotes,
                                          const std::set<int>& selectedNoteIds, bool newGesture)
 {
-    useDefault = false;
+    designUseDefault = false;
     const auto colour = pickerColour ().getARGB ();
-    if (tab != 0 || selectedExprStop < 0)
+    if (designTab != 0 || designSelectedExprStop < 0)
     {
-        if (selectedStop >= 0 && selectedStop < (int) designInnerStops.size ())
-            designInnerStops[(size_t) selectedStop].colour = colour;
+        if (designSelectedStop >= 0 && designSelectedStop < (int) designMiddleStops.size ())
+            designMiddleStops[(size_t) designSelectedStop].colour = colour;
         else
-            (editingEnd ? designColourB : designColourA) = colour;
+            (designEditingEnd ? designColourB : designColourA) = colour;
         return false;
     }
 
-    const auto* target = findCached (cachedNotes, targetNoteId);
-    if (target == nullptr || selectedExprStop >= (int) target->ExprGS.size ())
+    const auto* target = findCached (cachedNotes, designTargetNoteId);
+    if (target == nullptr || designSelectedExprStop >= (int) target->ExprGS.size ())
         return false;
     auto stops = target->ExprGS;
-    stops[(size_t) selectedExprStop].colour = colour;
+    stops[(size_t) designSelectedExprStop].colour = colour;
 
     // One undo step per pick, taken when the press starts it.
     if (newGesture)
         pattern.pushUndoSnapshot ();
     const NoteSequence::BatchScope batch (pattern);
-    pattern.setNoteDesignVector (targetNoteId, stops);
+    pattern.setNoteDesignVector (designTargetNoteId, stops);
     for (int id : selectedNoteIds)
-        if (id != targetNoteId)
+        if (id != designTargetNoteId)
             pattern.setNoteDesignVector (id, stops);
     return true;
 }

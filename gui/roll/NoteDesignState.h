@@ -15,27 +15,27 @@ namespace quirkstave
     Colours are ARGB. Message thread. */
 struct NoteDesignState
 {
-    int targetNoteId = -1;
-    bool forBrush = false;
-    int tab = 0; // 0 "Colour", 1 "Shape"
-    bool gradient = false;
-    bool editingEnd = false; // with no middle stop selected, the picker edits colour B
-    std::vector<ColourStop> designInnerStops;
-    int selectedStop = -1; // into designInnerStops
-    float pickerHue = 0.33f, pickerSaturation = 0.7f, pickerBrightness = 0.75f;
+    int designTargetNoteId = -1;
+    bool designForBrush = false;
+    int designTab = 0; // 0 "Colour", 1 "Shape"
+    bool designGradient = false;
+    bool designEditingEnd = false; // with no middle stop selected, the picker edits colour B
+    std::vector<ColourStop> designMiddleStops;
+    int designSelectedStop = -1; // into designMiddleStops
+    float designHue = 0.33f, designSaturation = 0.7f, designBrightness = 0.75f;
     juce::uint32 designColourA = 0xff22c55e, designColourB = 0xff16a34a;
-    bool useDefault = true;
-    int selectedExprStop = -1;
-    float scroll = 0.0f;
+    bool designUseDefault = true;
+    int designSelectedExprStop = -1;
+    float designScroll = 0.0f;
     /** "Pitch mapping": "Global" (true) colours by pitch across MIN..MAX, "Relative" across the
         notes' own range. MIN and MAX are MIDI notes, fractional allowed, in either order; a typed
         frequency may put them past 127. The "Note" / "Hz" choice says how the Range fields read. */
-    bool pitchColourRangeGlobal = false;
-    double pitchColourRangeMin = 0.0, pitchColourRangeMax = 127.0;
-    bool pitchColourRangeInHz = false;
-    bool namingGradient = false, namingDesign = false;
-    juce::String gradientName, designName;
-    bool draggingSV = false, draggingHue = false;
+    bool designPitchGlobal = false;
+    double designPitchLow = 0.0, designPitchHigh = 127.0;
+    bool designRangeInHz = false;
+    bool designNamingGradient = false, designNamingDesign = false;
+    juce::String designGradientName, designDesignName;
+    bool designDraggingSV = false, designDraggingHue = false;
 
     /** (0, A), the middle stops in order, (1, B): never fewer than two stops. */
     std::vector<ColourStop> gradientStops () const;
@@ -49,7 +49,7 @@ struct NoteDesignState
         working design, or on the Colour tab with an expression stop selected straight into that
         stop of the target's and the selected notes' colour-by-expression gradient, one publication
         for them all. A press (newGesture) takes one undo step for that; the drag steps after it
-        add none. Clears useDefault. Returns true when notes changed. */
+        add none. Clears designUseDefault. Returns true when notes changed. */
     bool applyDesignColour (NoteSequence& pattern, const std::vector<NoteData>& cachedNotes,
                             const std::set<int>& selectedNoteIds, bool newGesture);
 };

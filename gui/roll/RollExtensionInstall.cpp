@@ -175,7 +175,7 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
     }
     const auto entry = reg->pendingReview[(size_t) reviewIndex];
     bool asksNew = false;
-    for (const auto& permission : permissionsOf (juce::File (entry.folder)))
+    for (const auto& permission : permissionsOf (entry.folder))
         asksNew = asksNew || ! oldPermissions.contains (permission);
     readCachedIndex ();
     if (wasOn && ! asksNew && indexListsRelease (onlineIndex, entry.id, entry.fingerprint) && reg->trustCurrent (entry))

@@ -11,6 +11,7 @@
 #include "gui/roll/RollDragCursor.h"
 #include "gui/roll/RollExtensions.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/ThreadContract.h"
 #include "settings/DesktopOpen.h"
 #include "settings/Folders.h"
@@ -74,8 +75,9 @@ bool libraryItemLess (const LibraryItem& a, const LibraryItem& b)
     return a.name.compareIgnoreCase (b.name) < 0;
 }
 
-RollExtensionLibrary::RollExtensionLibrary (const RollPointerContext& r, RollExtensions& o, ExtensionLibraryCalls& c)
-    : roll (r), owner (o), calls (c)
+RollExtensionLibrary::RollExtensionLibrary (const RollPointerContext& r, RollExtensions& o, RollToolWindows& w,
+                                            ExtensionLibraryCalls& c)
+    : roll (r), owner (o), toolWindows (w), calls (c)
 {
     openPage = [] (const juce::String& address) { openExtensionPage (address); };
 }
@@ -84,10 +86,22 @@ RollExtensionLibrary::~RollExtensionLibrary ()
 {
     // Network reads end first: the jobs see the flag between reads, then they are joined.
     jobs.stop ();
-    // Through its parent, the roll, which outlives its narrow context.
-    if (auto* parent = panel != nullptr ? panel->getParentComponent () : nullptr)
-        parent->removeChildComponent (panel.get ());
+    // Through its parent, the roll, which outlives its narrow context. The page's callbacks know
+    // this library, so it goes with it.
+    if (auto& state = toolWindows.extState; state != nullptr && state->libraryPanel != nullptr)
+    {
+        if (auto* parent = state->libraryPanel->getParentComponent ())
+            parent->removeChildComponent (state->libraryPanel.get ());
+        state->libraryPanel.reset ();
+    }
     dismissReplaceDialog ();
+}
+
+ExtensionsLibraryPanel* RollExtensionLibrary::getPanel () const noexcept
+{
+    // Only this library fills the slot, always with its panel.
+    const auto& state = toolWindows.extState;
+    return state != nullptr ? static_cast<ExtensionsLibraryPanel*> (state->libraryPanel.get ()) : nullptr;
 }
 
 void RollExtensionLibrary::readCachedIndex ()
@@ -102,10 +116,11 @@ void RollExtensionLibrary::readCachedIndex ()
 void RollExtensionLibrary::close ()
 {
     dismissReplaceDialog ();
-    if (panel == nullptr)
+    if (getPanel () == nullptr)
         return;
-    roll.surface.removeChildComponent (panel.get ());
-    panel.reset ();
+    auto& slot = toolWindows.extState->libraryPanel;
+    roll.surface.removeChildComponent (slot.get ());
+    slot.reset ();
     roll.surface.repaint ();
 }
 
@@ -125,6 +140,7 @@ void RollExtensionLibrary::closeLater ()
 
 void RollExtensionLibrary::saveViewSettings ()
 {
+    const auto* panel = getPanel ();
     if (panel == nullptr)
         return;
     auto state = loadLibraryState ();
@@ -141,10 +157,14 @@ void RollExtensionLibrary::open ()
     auto& extensions = owner;
     extensions.reloadExtensions (false);
     juce::Component::SafePointer<juce::Component> safe (&roll.surface);
+    auto* panel = getPanel ();
     if (panel == nullptr)
     {
         const auto state = loadLibraryState ();
-        panel = std::make_unique<ExtensionsLibraryPanel> ();
+        // The reload above made the extension state.
+        auto& slot = toolWindows.extState->libraryPanel;
+        slot = std::make_unique<ExtensionsLibraryPanel> ();
+        panel = getPanel ();
         panel->setFilterState (intSetting (state, "view"), intSetting (state, "show"), {"All"}, 0);
         auto self = [this, safe] () -> RollExtensionLibrary* { return safe != nullptr ? this : nullptr; };
         panel->onFiltersChanged = [self]
@@ -152,7 +172,7 @@ void RollExtensionLibrary::open ()
             if (auto* s = self ())
             {
                 s->saveViewSettings ();
-                if (s->panel != nullptr && s->panel->source == 1)
+                if (const auto* p = s->getPanel (); p != nullptr && p->source == 1)
                     s->calls.refreshExtensionIndexIfDue (s->onlineIndex.isVoid ());
                 s->buildLibraryItems ();
             }
@@ -160,14 +180,15 @@ void RollExtensionLibrary::open ()
         panel->onCentreButton = [self]
         {
             auto* s = self ();
-            if (s == nullptr || s->panel == nullptr)
+            auto* p = s != nullptr ? s->getPanel () : nullptr;
+            if (p == nullptr)
                 return;
-            if (s->panel->source == 1)
+            if (p->source == 1)
                 s->openPage (extensionServiceBase () + "/go/app-extensions");
             else
             {
-                s->panel->setSource (1);
-                s->panel->onFiltersChanged ();
+                p->setSource (1);
+                p->onFiltersChanged ();
             }
         };
         panel->onBrowseOnline = [self]
@@ -216,8 +237,8 @@ void RollExtensionLibrary::open ()
         };
         panel->onItemClick = [self] (int index, juce::Rectangle<int> area)
         {
-            if (auto* s = self (); s != nullptr && s->panel != nullptr)
-                s->showLibraryItemMenu (index, area, s->panel->itemsView.popupClick);
+            if (auto* s = self (); s != nullptr && s->getPanel () != nullptr)
+                s->showLibraryItemMenu (index, area, s->getPanel ()->itemsView.popupClick);
         };
         panel->onActionClick = [self] (int index)
         {
@@ -245,6 +266,7 @@ void RollExtensionLibrary::buildLibraryItems ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto* reg = owner.registry ();
+    auto* panel = getPanel ();
     if (reg == nullptr || panel == nullptr)
         return;
     const auto starred = starredExtensionIds (loadLibraryState ());
@@ -338,7 +360,7 @@ void RollExtensionLibrary::buildLibraryItems ()
             item.version = r.version;
             item.description = r.description;
             item.localState = r.changed ? "changed" : "review";
-            readManifestListing (juce::File (r.folder), item);
+            readManifestListing (r.folder, item);
             parseIndexEntry (onlineIndex, item.id, r.fingerprint, r.version, item);
             item.updateVersion.clear ();
             all.push_back (item);
@@ -612,7 +634,7 @@ void RollExtensionLibrary::toggleExtensionStar (int index)
     state.getDynamicObject ()->setProperty ("starred", starred);
     saveLibraryState (state);
     buildLibraryItems ();
-    if (panel != nullptr)
+    if (auto* panel = getPanel ())
         panel->showNotice (add ? juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85  ")) + name
                                      + " is in the quick menu (puzzle button)"
                                : name + " left the quick menu");

@@ -19,14 +19,17 @@ class RollExtensions;
 struct RollPointerContext;
 class ExtensionsLibraryPanel;
 class ConfirmDialog;
+class RollToolWindows;
 
 /** The Extensions Library's flows over the roll: opening it, its cards and what a card does, the
     stars of the quick menu and the cached online index. Message thread. */
 class RollExtensionLibrary
 {
 public:
-    /** owner: the extension controller that holds the library. */
-    RollExtensionLibrary (const RollPointerContext& roll, RollExtensions& owner, ExtensionLibraryCalls& calls);
+    /** owner: the extension controller that holds the library; windows: whose extension state
+        keeps the library's page. */
+    RollExtensionLibrary (const RollPointerContext& roll, RollExtensions& owner, RollToolWindows& windows,
+                          ExtensionLibraryCalls& calls);
     ~RollExtensionLibrary ();
 
     /** Shows (making when needed) the library over the roll and refreshes its cards. */
@@ -35,7 +38,8 @@ public:
     void closeLater ();
     /** Deletes it at once. */
     void close ();
-    ExtensionsLibraryPanel* getPanel () const noexcept { return panel.get (); }
+    /** The open library page (the extension state's libraryPanel), or null. */
+    ExtensionsLibraryPanel* getPanel () const noexcept;
 
     /** Rebuilds the cards from the registry, the review list, the load errors and the online
         index, filtered and sorted as the panel asks, and refreshes its texts. */
@@ -88,8 +92,8 @@ public:
 private:
     const RollPointerContext& roll;
     RollExtensions& owner;
+    RollToolWindows& toolWindows;
     ExtensionLibraryCalls& calls;
-    std::unique_ptr<ExtensionsLibraryPanel> panel;
     std::unique_ptr<ConfirmDialog> replaceDialog;
     void askToReplace (const juce::File& zip, const juce::String& name, const juce::String& version,
                        const juce::String& installedVersion);

@@ -66,15 +66,21 @@ private:
 RollExtensions::RollExtensions (RollPointerContext& context, juce::Component& rollSurface, RollExtensionParts p,
                                 ExtensionCalls& c, RollViewCalls& v)
     : ctx (context), surface (rollSurface), parts (p), calls (c), viewCalls (v),
-      session (std::make_unique<Session> (context, *this, std::make_unique<LibrarySeams> (p.menus, p.toolWindows, c)))
+      session (std::make_unique<Session> (context, *this, p.toolWindows,
+                                          std::make_unique<LibrarySeams> (p.menus, p.toolWindows, c)))
 {
 }
 
 RollExtensions::~RollExtensions ()
 {
-    for (auto& page : session->pages)
-        if (page != nullptr)
-            surface.removeChildComponent (page.get ());
+    // The pages' callbacks know this controller, so they go with it rather than with the
+    // extension state; the library takes its own.
+    for (const auto page : {Page::about, Page::review, Page::shortcut})
+        if (auto* slot = pageSlot (page); slot != nullptr && *slot != nullptr)
+        {
+            surface.removeChildComponent (slot->get ());
+            slot->reset ();
+        }
 }
 
 RollExtensionLibrary& RollExtensions::library ()
@@ -82,17 +88,35 @@ RollExtensionLibrary& RollExtensions::library ()
     return session->library;
 }
 
+std::unique_ptr<juce::Component>* RollExtensions::pageSlot (Page page) const
+{
+    auto& state = parts.toolWindows.extState;
+    if (state == nullptr)
+        return nullptr;
+    switch (page)
+    {
+        case Page::about:
+            return &state->aboutPanel;
+        case Page::review:
+            return &state->reviewPanel;
+        case Page::library:
+            return &state->libraryPanel;
+        case Page::shortcut:
+            return &state->shortcutCapture;
+    }
+    return nullptr;
+}
+
 juce::Component* RollExtensions::getPage (Page page) const
 {
-    if (page == Page::library)
-        return (juce::Component*) session->library.getPanel ();
-    return session->pages[(size_t) page].get ();
+    const auto* slot = pageSlot (page);
+    return slot != nullptr ? slot->get () : nullptr;
 }
 
 void RollExtensions::showPage (Page page, std::unique_ptr<juce::Component> component, juce::Rectangle<int> bounds)
 {
     ensureState ();
-    auto& slot = session->pages[(size_t) page];
+    auto& slot = *pageSlot (page);
     if (slot != nullptr)
         ctx.surface.removeChildComponent (slot.get ());
     slot = std::move (component);
@@ -110,11 +134,10 @@ void RollExtensions::closePage (Page page)
         {
             if (safe == nullptr)
                 return;
-            auto& slot = session->pages[(size_t) page];
-            if (slot != nullptr)
+            if (auto* slot = pageSlot (page); slot != nullptr && *slot != nullptr)
             {
-                safe->removeChildComponent (slot.get ());
-                slot.reset ();
+                safe->removeChildComponent (slot->get ());
+                slot->reset ();
                 safe->repaint ();
             }
         });
@@ -134,10 +157,10 @@ void RollExtensions::closeExtensionUi ()
     }
     const auto closePageNow = [this] (Page page)
     {
-        if (auto& slot = session->pages[(size_t) page]; slot != nullptr)
+        if (auto* slot = pageSlot (page); slot != nullptr && *slot != nullptr)
         {
-            ctx.surface.removeChildComponent (slot.get ());
-            slot.reset ();
+            ctx.surface.removeChildComponent (slot->get ());
+            slot->reset ();
         }
     };
     closePageNow (Page::about);
@@ -185,7 +208,7 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
     const auto info = reg->pendingReview[(size_t) reviewIndex];
     auto page = std::make_unique<ReviewExtensionPanel> (info);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
-    page->onShowFiles = [info] { openWithDesktop (info.folder); };
+    page->onShowFiles = [info] { openWithDesktop (info.folder.getFullPathName ()); };
     page->onNotNow = [this, safe]
     {
         if (safe != nullptr)
@@ -197,7 +220,7 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
         if (safe == nullptr || registry () == nullptr)
             return;
         auto& self = *this;
-        const bool same = computeExtensionFingerprint (juce::File (info.folder)) == info.fingerprint;
+        const bool same = computeExtensionFingerprint (info.folder) == info.fingerprint;
         self.closePage (Page::review);
         if (! same || ! self.registry ()->trustCurrent (info))
         {

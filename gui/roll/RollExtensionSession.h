@@ -7,7 +7,6 @@
 #include "gui/roll/RollExtensions.h"
 #include "model/NoteSequence.h"
 
-#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,13 +18,14 @@ namespace quirkstave
 class RollNoteDesign;
 
 /** What the roll's extension controller keeps beside the registry: the open tool with its
-    snapshot and preview bookkeeping, and the pages over the roll. Message thread. */
+    snapshot and preview bookkeeping, and the library's flows. Message thread. */
 struct RollExtensions::Session
 {
-    /** The library is given the roll's narrow context, the controller and the calls, which the
-        session keeps. */
-    Session (const RollPointerContext& roll, RollExtensions& owner, std::unique_ptr<ExtensionLibraryCalls> calls)
-        : libraryCalls (std::move (calls)), library (roll, owner, *libraryCalls)
+    /** The library is given the roll's narrow context, the controller, the tool windows that hold
+        its page and the calls, which the session keeps. */
+    Session (const RollPointerContext& roll, RollExtensions& owner, RollToolWindows& windows,
+             std::unique_ptr<ExtensionLibraryCalls> calls)
+        : libraryCalls (std::move (calls)), library (roll, owner, windows, *libraryCalls)
     {
     }
 
@@ -43,7 +43,6 @@ struct RollExtensions::Session
     std::set<int> openSelection;
     int openPrimaryNote = -1;
 
-    std::array<std::unique_ptr<juce::Component>, 4> pages;
     std::unique_ptr<juce::FileChooser> presetChooser;
     std::unique_ptr<ExtensionLibraryCalls> libraryCalls;
     RollExtensionLibrary library;

@@ -133,6 +133,7 @@ public:
         library,
         shortcut
     };
+    /** The open page (held in the extension state), or null. */
     juce::Component* getPage (Page page) const;
     /** The Extensions Library's flows (cards, installs, downloads, the online index). */
     RollExtensionLibrary& library ();
@@ -151,6 +152,8 @@ private:
     RollViewCalls& viewCalls;
     struct Session;
     std::unique_ptr<Session> session;
+    /** The page's slot in the extension state; null while there is no state. */
+    std::unique_ptr<juce::Component>* pageSlot (Page page) const;
     void showPage (Page page, std::unique_ptr<juce::Component> component, juce::Rectangle<int> bounds);
     void closePage (Page page);
     void placeToolPanel (int wantedHeight, bool first);

@@ -270,7 +270,7 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
     if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y))
         if (const auto picture = PlayheadPicture::firstPictureFile (files); picture != juce::File ())
         {
-            playheadPicture.load (picture);
+            playheadPicture.loadPlayheadImage (picture);
             ctx.surface.repaint ();
             return;
         }

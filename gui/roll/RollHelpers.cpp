@@ -49,7 +49,7 @@ int PianoRollEditor::playheadHalfWidth () const noexcept
     // Room for the cursor's glow and head; a picture hung from the playhead is wider still, and a
     // strip narrower than it leaves copies of it behind as the playhead moves.
     const int base = 8 - (int) (-4.0f * rollView.playheadWidth);
-    const auto& picture = playheadPicture.picture;
+    const auto& picture = playheadPicture.playheadPicture;
     if (! picture.hasPicture ())
         return base;
 

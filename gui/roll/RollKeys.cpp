@@ -256,7 +256,7 @@ bool RollKeys::nameFields (const juce::KeyPress& key)
 {
     // The Note Design card's and the Design panel's name fields keep their own keys.
     if (parts.noteDesignPanel.open
-        && (parts.noteDesignPanel.design.namingDesign || parts.noteDesignPanel.design.namingGradient))
+        && (parts.noteDesignPanel.design.designNamingDesign || parts.noteDesignPanel.design.designNamingGradient))
         return parts.noteDesignPanel.key (key) || true;
     if (parts.designPanel.open && parts.designPanel.saveEntryOpen)
         return parts.designPanel.key (key) || true;

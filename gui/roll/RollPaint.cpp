@@ -437,7 +437,7 @@ void PianoRollEditor::refreshView ()
     shownCursor.ownTransportFlag = host != nullptr && host->isTransportRunning ();
     shownCursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
     shownCursor.song = playingSlots ();
-    shownCursor.playheadPicture = &playheadPicture.picture;
+    shownCursor.playheadPicture = &playheadPicture.playheadPicture;
     v.hostAttached = host != nullptr;
     v.songArrangementPlays = host != nullptr && ! host->isArrangementTrivial ();
     v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);

@@ -70,8 +70,8 @@ namespace
 bool interactionBusy (const TickParts& parts, const TickCalls& calls)
 {
     const auto& design = parts.noteDesignPanel;
-    if (calls.isPointerDragActive () || parts.ctx.surface.isMouseButtonDown (true) || design.design.draggingSV
-        || design.design.draggingHue || design.pitchRangeGrab != 0 || parts.preferences.heldSlider >= 0
+    if (calls.isPointerDragActive () || parts.ctx.surface.isMouseButtonDown (true) || design.design.designDraggingSV
+        || design.design.designDraggingHue || design.pitchRangeGrab != 0 || parts.preferences.heldSlider >= 0
         || parts.preferences.thumbDragging)
         return true;
     auto* focused = juce::Component::getCurrentlyFocusedComponent ();

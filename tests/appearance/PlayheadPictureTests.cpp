@@ -44,14 +44,14 @@ struct Playhead : ::testing::Test
 
 TEST_F (Playhead, ABitmapIsCopiedAsHeadAndUntinted)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("Logo.PNG"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("Logo.PNG"))));
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.png");
     EXPECT_EQ (settings.playheadImageFile, "head.png");
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f);
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorY, 0.0f);
     EXPECT_FALSE (settings.playheadImageTint);
-    EXPECT_TRUE (head.picture.image.isValid ());
-    EXPECT_FALSE (head.failed);
+    EXPECT_TRUE (head.playheadPicture.image.isValid ());
+    EXPECT_FALSE (head.playheadPictureFailed);
     EXPECT_EQ (juce::JSON::parse (settings.getSettingsFile ()).getProperty ("playheadImageFile", {}).toString (),
                "head.png")
         << "saved";
@@ -60,47 +60,47 @@ TEST_F (Playhead, ABitmapIsCopiedAsHeadAndUntinted)
     dir.file ("Logo.PNG").deleteFile ();
     PlayheadPicture later;
     later.restore ();
-    EXPECT_TRUE (later.picture.hasPicture ());
+    EXPECT_TRUE (later.playheadPicture.hasPicture ());
 }
 
 TEST_F (Playhead, AnSvgIsTintedAndTheFoldersOwnFileIsNotCopiedAgain)
 {
     dir.file ("mark.svg").replaceWithText (PlayheadPicture::shapeSvg (2));
-    ASSERT_TRUE (head.load (writePng (dir.file ("first.png"))));
-    ASSERT_TRUE (head.load (dir.file ("mark.svg")));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("first.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (dir.file ("mark.svg")));
     EXPECT_TRUE (settings.playheadImageTint);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg") << "the previous picture went after the new one";
     const auto stored = PlayheadPicture::folder ().getChildFile ("head.svg");
     const auto written = stored.getLastModificationTime ();
     juce::Thread::sleep (20);
-    ASSERT_TRUE (head.load (stored));
+    ASSERT_TRUE (head.loadPlayheadImage (stored));
     EXPECT_EQ (stored.getLastModificationTime (), written);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg");
 }
 
 TEST_F (Playhead, AShapeReplacesABitmap)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("a.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("a.png"))));
     head.applyPlayheadShape (1);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg");
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
     EXPECT_TRUE (settings.playheadImageTint);
-    EXPECT_NE (head.picture.drawable, nullptr);
+    EXPECT_NE (head.playheadPicture.drawable, nullptr);
     EXPECT_EQ (PlayheadPicture::folder ().getChildFile ("head.svg").loadFileAsString (), PlayheadPicture::shapeSvg (1));
     head.applyPlayheadShape (8);
     head.applyPlayheadShape (-1);
-    EXPECT_FALSE (head.failed);
+    EXPECT_FALSE (head.playheadPictureFailed);
 
     head.loadShapes ();
     for (int i = 0; i < PlayheadPicture::numShapes; ++i)
-        EXPECT_TRUE (head.shapes[(size_t) i].hasPicture ()) << "shape " << i;
+        EXPECT_TRUE (head.playheadShapePictures[(size_t) i].hasPicture ()) << "shape " << i;
 }
 
 TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("good.png"))));
-    const auto* kept = &head.picture.image;
-    const auto keptPixels = head.picture.image.getPixelAt (0, 0);
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("good.png"))));
+    const auto* kept = &head.playheadPicture.image;
+    const auto keptPixels = head.playheadPicture.image.getPixelAt (0, 0);
 
     juce::MemoryBlock png;
     dir.file ("good.png").loadFileAsData (png);
@@ -118,12 +118,12 @@ TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
         .replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\">" + juce::String::repeatedString ("<g>", 50000));
     for (auto* name : {"cut.png", "huge.png", "deep.svg", "missing.png"})
     {
-        head.failed = false;
-        EXPECT_FALSE (head.load (dir.file (name))) << name;
-        EXPECT_TRUE (head.failed) << name << ": the panel shows its hint";
+        head.playheadPictureFailed = false;
+        EXPECT_FALSE (head.loadPlayheadImage (dir.file (name))) << name;
+        EXPECT_TRUE (head.playheadPictureFailed) << name << ": the panel shows its hint";
         EXPECT_EQ (settings.playheadImageFile, "head.png") << name;
-        EXPECT_EQ (&head.picture.image, kept);
-        EXPECT_EQ (head.picture.image.getPixelAt (0, 0), keptPixels) << name;
+        EXPECT_EQ (&head.playheadPicture.image, kept);
+        EXPECT_EQ (head.playheadPicture.image.getPixelAt (0, 0), keptPixels) << name;
     }
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.png");
 }
@@ -132,8 +132,8 @@ TEST_F (Playhead, AFailedCopyLeavesTheSettingOnAFileThatExists)
 {
     head.applyPlayheadShape (0);
     PlayheadPicture::folder ().getChildFile ("head.png").createDirectory (); // the copy cannot land
-    EXPECT_FALSE (head.load (writePng (dir.file ("b.png"))));
-    EXPECT_TRUE (head.failed);
+    EXPECT_FALSE (head.loadPlayheadImage (writePng (dir.file ("b.png"))));
+    EXPECT_TRUE (head.playheadPictureFailed);
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
     EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.svg").existsAsFile ());
 }
@@ -149,12 +149,12 @@ TEST_F (Playhead, AStoredNameOtherThanAHeadFileIsNeverReadOrDeleted)
     {
         settings.playheadImageFile = name;
         head.restore ();
-        EXPECT_FALSE (head.picture.hasPicture ()) << name;
+        EXPECT_FALSE (head.playheadPicture.hasPicture ()) << name;
         head.removePlayheadImage ();
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
         settings.playheadImageFile = name;
-        ASSERT_TRUE (head.load (writePng (dir.file ("c.png"))));
+        ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("c.png"))));
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
         head.removePlayheadImage ();
@@ -164,14 +164,14 @@ TEST_F (Playhead, AStoredNameOtherThanAHeadFileIsNeverReadOrDeleted)
 
 TEST_F (Playhead, RemovingForgetsThePictureAndTheError)
 {
-    head.failed = true;
+    head.playheadPictureFailed = true;
     head.removePlayheadImage ();
-    EXPECT_FALSE (head.failed);
+    EXPECT_FALSE (head.playheadPictureFailed);
     EXPECT_EQ (settings.playheadImageFile, "");
-    ASSERT_TRUE (head.load (writePng (dir.file ("d.png"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("d.png"))));
     head.removePlayheadImage ();
     EXPECT_TRUE (folderNames ().isEmpty ());
-    EXPECT_FALSE (head.picture.hasPicture ());
+    EXPECT_FALSE (head.playheadPicture.hasPicture ());
 }
 
 TEST_F (Playhead, AnchorAndSizeFromThePointer)
@@ -216,19 +216,19 @@ TEST_F (Playhead, WithoutAHomeFolderNothingIsWritten)
     const juce::String home (std::getenv ("HOME"));
     setenv ("HOME", "", 1);
     const bool noFolder = PlayheadPicture::folder () == juce::File ();
-    const bool loaded = head.load (dir.file ("e.png"));
+    const bool loaded = head.loadPlayheadImage (dir.file ("e.png"));
     head.applyPlayheadShape (3);
     setenv ("HOME", home.toRawUTF8 (), 1);
     EXPECT_TRUE (noFolder);
     EXPECT_FALSE (loaded);
-    EXPECT_TRUE (head.failed);
+    EXPECT_TRUE (head.playheadPictureFailed);
     EXPECT_FALSE (juce::File ("/Playhead").exists ());
 }
 
 // The copy is named "head" and the chosen file's own extension in lower case, whatever the bytes are.
 TEST_F (Playhead, TheCopyKeepsTheChosenFilesExtension)
 {
-    ASSERT_TRUE (head.load (writePng (dir.file ("Photo.JFIF"))));
+    ASSERT_TRUE (head.loadPlayheadImage (writePng (dir.file ("Photo.JFIF"))));
     EXPECT_EQ (settings.playheadImageFile, "head.jfif");
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.jfif");
 }

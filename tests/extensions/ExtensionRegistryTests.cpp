@@ -99,7 +99,7 @@ TEST_F (ExtensionRegistryTest, ANewFolderWaitsForReviewAndRunsOnlyOnceTrusted)
     EXPECT_TRUE (trustFilePath ().loadFileAsString ().contains ("\r\n  \"one\": \""));
 
     // A change sends it back to review, marked as changed.
-    juce::File (info.folder).getChildFile ("main.js").appendText ("\n// edited");
+    info.folder.getChildFile ("main.js").appendText ("\n// edited");
     registry.scan ({});
     EXPECT_TRUE (registry.loaded.empty ());
     ASSERT_EQ (registry.pendingReview.size (), 1u);
@@ -107,7 +107,7 @@ TEST_F (ExtensionRegistryTest, ANewFolderWaitsForReviewAndRunsOnlyOnceTrusted)
 
     // Turn On refuses a folder that changed after it was reviewed.
     info = registry.pendingReview[0];
-    juce::File (info.folder).getChildFile ("main.js").appendText ("\n// again");
+    info.folder.getChildFile ("main.js").appendText ("\n// again");
     EXPECT_FALSE (registry.trustCurrent (info));
 }
 

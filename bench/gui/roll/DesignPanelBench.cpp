@@ -54,8 +54,8 @@ void paintNoteDesignCard (benchmark::State& state)
     roll.setBounds (0, 0, 1400, 1000);
     roll.syncFromModel ();
     roll.noteDesignPanel.openForNote (id);
-    roll.noteDesignPanel.design.tab = (int) state.range (1);
-    roll.noteDesignPanel.design.useDefault = false;
+    roll.noteDesignPanel.design.designTab = (int) state.range (1);
+    roll.noteDesignPanel.design.designUseDefault = false;
     juce::Image image (juce::Image::ARGB, (int) (1400 * scale), (int) (1000 * scale), true, juce::SoftwareImageType ());
     for (auto _ : state)
     {

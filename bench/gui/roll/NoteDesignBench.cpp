@@ -38,12 +38,12 @@ void noteDesignDragStep (benchmark::State& state)
     for (int i = 0; i < 10000; i += 10)
         selected.insert (cached[(size_t) i].id);
     NoteDesignState design;
-    design.targetNoteId = cached[0].id;
-    design.selectedExprStop = 1;
+    design.designTargetNoteId = cached[0].id;
+    design.designSelectedExprStop = 1;
     float hue = 0.0f;
     for (auto _ : state)
     {
-        design.pickerHue = hue = hue > 0.99f ? 0.0f : hue + 0.01f;
+        design.designHue = hue = hue > 0.99f ? 0.0f : hue + 0.01f;
         design.applyDesignColour (sequence, cached, selected, false);
     }
 }

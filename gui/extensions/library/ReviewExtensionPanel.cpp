@@ -128,7 +128,9 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
     // Wrapped whole: the files and the folder are what the page is there to show.
     const auto small = appFont (10.5f);
     y = paragraph (breakOverlongWords (filesLine (info), small, w - 36.0f), small, juce::Colour (0xff64748b)) + 2.0f;
-    y = paragraph (breakOverlongWords (info.folder, small, w - 36.0f), small, juce::Colour (0xff64748b)) + 14.0f;
+    y = paragraph (breakOverlongWords (info.folder.getFullPathName (), small, w - 36.0f), small,
+                   juce::Colour (0xff64748b))
+        + 14.0f;
 
     const float cw = (w - 36.0f - 20.0f) / 2.0f;
     const float left =
@@ -182,7 +184,7 @@ juce::String buildReviewPrompt (const ReviewExtensionPanel::Info& info)
     prompt << "Extension: " << info.name << " (" << info.id << ") " << info.version << "\n";
     for (const auto& path : info.files)
     {
-        const auto file = juce::File (info.folder).getChildFile (path);
+        const auto file = info.folder.getChildFile (path);
         const auto size = std::max ((juce::int64) 0, file.getSize ());
         prompt << "\n===== " << path << " =====\n";
         if (file.hasFileExtension (".js;.json;.md;.txt;.ts"))

@@ -168,12 +168,12 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     areas.pictureBox = {x, rows.y, boxSide, boxSide};
     g.setColour (juce::Colour (0xff0d1117));
     g.fillRoundedRectangle (areas.pictureBox, 4.0f * s);
-    const bool hasPicture = picture.picture.hasPicture ();
+    const bool hasPicture = picture.playheadPicture.hasPicture ();
     if (hasPicture)
     {
         g.setColour (juce::Colour (0xff334155));
         g.drawRoundedRectangle (areas.pictureBox, 4.0f * s, 0.8f);
-        const auto size = picture.picture.fitSize (boxSide - 28.0f * s);
+        const auto size = picture.playheadPicture.fitSize (boxSide - 28.0f * s);
         areas.pictureImage =
             juce::Rectangle<float> (size.width, size.height).withCentre (areas.pictureBox.getCentre ());
         const auto image = areas.pictureImage;
@@ -181,7 +181,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
                                          image.getY () + appearance::playheadImageAnchorY () * image.getHeight ());
         g.setColour (playhead.withAlpha (0.9f));
         g.fillRect (anchor.x - 1.0f, anchor.y, 2.0f, areas.pictureBox.getBottom () - anchor.y - 1.0f);
-        picture.picture.draw (g, image, appearance::playheadImageTint (), playhead, 1.0f);
+        picture.playheadPicture.draw (g, image, appearance::playheadImageTint (), playhead, 1.0f);
         const float d = 8.0f * s;
         g.setColour (juce::Colours::black.withAlpha (0.7f));
         g.drawEllipse (anchor.x - d / 2.0f, anchor.y - d / 2.0f, d, d, 2.6f);
@@ -217,11 +217,11 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
         rows.button (areas.pictureChoose, "Choose picture...");
     }
     const juce::Rectangle<float> hint (bx, rows.y + (22.0f + 5.0f) * s, bw, 26.0f * s);
-    g.setColour (juce::Colour (picture.failed ? 0xfff87171 : 0xff64748b));
+    g.setColour (juce::Colour (picture.playheadPictureFailed ? 0xfff87171 : 0xff64748b));
     g.setFont (appFont (9.5f));
-    g.drawFittedText (picture.failed ? "That file could not be read as a picture. PNG, JPG and SVG work."
-                      : hasPicture   ? "Click the picture where the playhead line should meet it."
-                                     : "PNG, JPG or SVG. It replaces the triangle at the top of the playhead.",
+    g.drawFittedText (picture.playheadPictureFailed ? "That file could not be read as a picture. PNG, JPG and SVG work."
+                      : hasPicture                  ? "Click the picture where the playhead line should meet it."
+                                   : "PNG, JPG or SVG. It replaces the triangle at the top of the playhead.",
                       hint.toNearestInt (), juce::Justification::topLeft, 2);
     if (hasPicture)
     {
@@ -247,7 +247,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
         g.fillRoundedRectangle (tile, 3.0f);
         g.setColour (juce::Colour (0xff334155));
         g.drawRoundedRectangle (tile, 3.0f, 0.8f);
-        auto& shape = picture.shapes[(size_t) j];
+        auto& shape = picture.playheadShapePictures[(size_t) j];
         if (shape.hasPicture ())
         {
             const auto size = shape.fitSize (ts - 8.0f * s);
@@ -360,7 +360,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         startSlider (areas.playheadSize, p, [&view] (float v) { view.playheadSize = 1.0f + 4.0f * v; });
         return true;
     }
-    if (areas.pictureChoose.contains (p) || (areas.pictureBox.contains (p) && ! picture.picture.hasPicture ()))
+    if (areas.pictureChoose.contains (p) || (areas.pictureBox.contains (p) && ! picture.playheadPicture.hasPicture ()))
     {
         launchers.choosePlayheadImage ();
         return true;

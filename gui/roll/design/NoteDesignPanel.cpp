@@ -59,17 +59,17 @@ NoteDesignPanel::~NoteDesignPanel ()
 
 const NoteData* NoteDesignPanel::targetNote () const
 {
-    if (design.targetNoteId < 0)
+    if (design.designTargetNoteId < 0)
         return nullptr;
     for (const auto& n : ctx.view.notes)
-        if (n.id == design.targetNoteId)
+        if (n.id == design.designTargetNoteId)
             return &n;
     return nullptr;
 }
 
 bool NoteDesignPanel::targetColouredByExpression () const
 {
-    if (design.forBrush)
+    if (design.designForBrush)
         return false;
     const auto* note = targetNote ();
     return note != nullptr && note->exprCol != 0;
@@ -94,8 +94,8 @@ void NoteDesignPanel::openForNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     calls.restorePreviewedNoteDesigns ();
-    design.forBrush = false;
-    design.targetNoteId = noteId;
+    design.designForBrush = false;
+    design.designTargetNoteId = noteId;
     loadPitchColourRange ();
     NoteData note;
     const bool found = ctx.edits.sequence ().getNote (noteId, note);
@@ -117,15 +117,15 @@ void NoteDesignPanel::openForNote (int noteId)
                                                  darker (skin.getBlue ()), skin.getAlpha ())
                                        .getARGB ();
         }
-        design.gradient = custom && (design.designColourB != design.designColourA || note.colStops.size () >= 3);
+        design.designGradient = custom && (design.designColourB != design.designColourA || note.colStops.size () >= 3);
         design.loadDesignStops (note);
     }
-    design.selectedStop = -1;
-    design.selectedExprStop = -1;
-    design.useDefault = found ? note.desDef : true;
+    design.designSelectedStop = -1;
+    design.designSelectedExprStop = -1;
+    design.designUseDefault = found ? note.desDef : true;
     design.setPickerColour (juce::Colour (design.designColourA));
-    design.editingEnd = false;
-    design.scroll = 0.0f;
+    design.designEditingEnd = false;
+    design.designScroll = 0.0f;
     open = true;
     ctx.surface.repaint ();
 }
@@ -139,20 +139,20 @@ void NoteDesignPanel::openBrushColourDesign ()
     if (colour == 0)
         colour = settings.brushRecentColours.isEmpty () ? Theme::get ().currentSkin ().noteDefault
                                                         : settings.brushRecentColours.getFirst ();
-    if (! design.forBrush)
+    if (! design.designForBrush)
     {
-        brushRestoreTab = design.tab;
-        brushRestoreDefault = design.useDefault;
+        brushRestoreTab = design.designTab;
+        brushRestoreDefault = design.designUseDefault;
     }
     design.designColourA = design.designColourB = colour;
-    design.forBrush = true;
-    design.useDefault = design.gradient = design.editingEnd = design.namingDesign = false;
-    design.designName.clear ();
-    design.designInnerStops.clear ();
-    design.selectedStop = -1;
-    design.targetNoteId = design.selectedExprStop = -1;
-    design.tab = 0;
-    design.scroll = 0.0f;
+    design.designForBrush = true;
+    design.designUseDefault = design.designGradient = design.designEditingEnd = design.designNamingDesign = false;
+    design.designDesignName.clear ();
+    design.designMiddleStops.clear ();
+    design.designSelectedStop = -1;
+    design.designTargetNoteId = design.designSelectedExprStop = -1;
+    design.designTab = 0;
+    design.designScroll = 0.0f;
     design.setPickerColour (juce::Colour (colour));
     open = true;
     ctx.surface.repaint ();
@@ -170,12 +170,12 @@ void NoteDesignPanel::close ()
     open = false;
     dragging = Drag::none;
     pitchRangeGrab = 0;
-    design.targetNoteId = -1;
-    if (design.forBrush)
+    design.designTargetNoteId = -1;
+    if (design.designForBrush)
     {
-        design.tab = brushRestoreTab;
-        design.useDefault = brushRestoreDefault;
-        design.forBrush = false;
+        design.designTab = brushRestoreTab;
+        design.designUseDefault = brushRestoreDefault;
+        design.designForBrush = false;
     }
     ctx.surface.repaint ();
 }
@@ -229,7 +229,7 @@ void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
     const float dashes[] = {6.0f * s, 4.0f * s};
     for (int i = 0; i < 2; ++i)
     {
-        const double value = i == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
+        const double value = i == 0 ? design.designPitchLow : design.designPitchHigh;
         const float y = calls.pitchRowCentreY (value);
         if (y < area.getY () - 20.0f || y > bottom + 20.0f)
             continue;
@@ -258,8 +258,8 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     layout = {};
     if (! open)
         return;
-    if (design.tab > 1 || design.tab < 0)
-        design.tab = 0;
+    if (design.designTab > 1 || design.designTab < 0)
+        design.designTab = 0;
 
     const float s = currentUiScale ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
@@ -287,7 +287,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     // 2. Header.
     float y = card.getY () + 16.0f * s;
     float titleRight = right;
-    if (! design.forBrush)
+    if (! design.designForBrush)
     {
         const juce::Rectangle<float> save (card.getRight () - 18.0f * s - 112.0f * s,
                                            y + (titleRow - tallButton) / 2.0f, 112.0f * s, tallButton);
@@ -298,7 +298,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     }
     g.setColour (juce::Colours::white);
     g.setFont (titleFont);
-    g.drawText (design.forBrush ? "Brush Colour" : "Note Design",
+    g.drawText (design.designForBrush ? "Brush Colour" : "Note Design",
                 juce::Rectangle<float> (left, y, juce::jmax (40.0f * s, titleRight - left), titleRow),
                 juce::Justification::centredLeft, false);
     layout.header = {card.getX (), card.getY (), card.getWidth (),
@@ -306,7 +306,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     y += titleRow + 4.0f * s;
 
     // 3. The default row, or the brush's line.
-    if (design.forBrush)
+    if (design.designForBrush)
     {
         g.setColour (accent);
         g.setFont (body);
@@ -320,7 +320,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         const juce::Rectangle<float> box (left, y + (rowH - 13.0f * s) / 2.0f, 13.0f * s, 13.0f * s);
         const float labelW = bold12.getStringWidthFloat ("Use the Default design");
         const juce::Rectangle<float> row (left, y, 13.0f * s + 8.0f * s + labelW, rowH);
-        const bool hot = hovered (row), ticked = design.useDefault;
+        const bool hot = hovered (row), ticked = design.designUseDefault;
         g.setColour (ticked ? accent : juce::Colour (0xff0a0e18));
         g.fillRoundedRectangle (box, 2.0f * s);
         g.setColour (ticked ? scaled (accent, 1.0f / 1.4f) : juce::Colour (hot ? 0xff94a3b8 : 0xff64748b));
@@ -341,8 +341,8 @@ void NoteDesignPanel::paint (juce::Graphics& g)
                     juce::Rectangle<float> (box.getRight () + 8.0f * s, y, labelW + 2.0f, rowH),
                     juce::Justification::centredLeft, false);
         layout.useDefaultRow = row;
-        const char* hint = design.useDefault ? "Edit anything to make these notes custom"
-                           : (design.tab == 1 || design.selectedExprStop < 0)
+        const char* hint = design.designUseDefault ? "Edit anything to make these notes custom"
+                           : (design.designTab == 1 || design.designSelectedExprStop < 0)
                                ? "Custom design for these notes"
                                : "Editing the selected gradient stop's colour";
         g.setFont (small);
@@ -356,14 +356,14 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         for (int i = 0; i < 2; ++i)
         {
             const juce::Rectangle<float> r (left + (float) i * cw / 2.0f, y, cw / 2.0f, tallButton);
-            paintPill (g, r, i == 0 ? "Colour" : "Shape", design.tab == i, bold12, i == 0, i == 1);
+            paintPill (g, r, i == 0 ? "Colour" : "Shape", design.designTab == i, bold12, i == 0, i == 1);
             layout.tabs[(size_t) i] = r;
         }
         y += tallButton + 8.0f * s;
     }
 
     const bool exprColoured = targetColouredByExpression ();
-    if (design.tab == 0)
+    if (design.designTab == 0)
     {
         // 5. The saturation/brightness square and the hue strip.
         const float e = juce::jmin (0.4f * cw, 140.0f * s);
@@ -372,13 +372,13 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         {
             const float sat = cx / e;
             g.setGradientFill (
-                juce::ColourGradient::vertical (juce::Colour::fromHSV (design.pickerHue, sat, 1.0f, 1.0f), y,
-                                                juce::Colour::fromHSV (design.pickerHue, sat, 0.0f, 1.0f), y + e));
+                juce::ColourGradient::vertical (juce::Colour::fromHSV (design.designHue, sat, 1.0f, 1.0f), y,
+                                                juce::Colour::fromHSV (design.designHue, sat, 0.0f, 1.0f), y + e));
             g.fillRect (juce::Rectangle<float> (left + cx, y, juce::jmin (2.0f, e - cx), e));
         }
         g.setColour (juce::Colour (0xff334155));
         g.drawRoundedRectangle (square, 3.0f * s, thin);
-        const juce::Point<float> marker (left + e * design.pickerSaturation, y + (1.0f - design.pickerBrightness) * e);
+        const juce::Point<float> marker (left + e * design.designSaturation, y + (1.0f - design.designBrightness) * e);
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.drawEllipse (juce::Rectangle<float> (10.0f * s + 2.0f, 10.0f * s + 2.0f).withCentre (marker), 1.0f);
         g.setColour (juce::Colours::white);
@@ -393,7 +393,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         }
         g.setColour (juce::Colour (0xff334155));
         g.drawRoundedRectangle (strip, 3.0f * s, thin);
-        const float hy = y + e * design.pickerHue;
+        const float hy = y + e * design.designHue;
         g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.fillRect (strip.getX () - 2.0f * s, hy - 1.5f * s, strip.getWidth () + 4.0f * s, 3.0f * s);
         g.setColour (juce::Colours::white);
@@ -403,7 +403,8 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         // 6. The swatch and the edited colour's hex digits.
         const float colX = strip.getRight () + 12.0f * s, colW = right - colX;
         const juce::Rectangle<float> swatch (colX, y, colW, 34.0f * s);
-        const juce::Colour a (design.designColourA), b (design.gradient ? design.designColourB : design.designColourA);
+        const juce::Colour a (design.designColourA),
+            b (design.designGradient ? design.designColourB : design.designColourA);
         g.setGradientFill (juce::ColourGradient::vertical (b, swatch.getY (), a, swatch.getBottom ()));
         g.fillRoundedRectangle (swatch, 3.0f * s);
         g.setColour (juce::Colour (0x40ffffff));
@@ -413,12 +414,12 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         float cy = swatch.getBottom () + 3.0f * s;
         g.setFont (small);
         g.setColour (juce::Colour (0xffcbd5e1));
-        g.drawText ("#" + hexDigits (design.editingEnd ? design.designColourB : design.designColourA),
+        g.drawText ("#" + hexDigits (design.designEditingEnd ? design.designColourB : design.designColourA),
                     juce::Rectangle<float> (colX, cy, colW, hintRow), juce::Justification::centred, false);
         cy += hintRow;
 
         // 7. The working design's gradient bar with its stop markers.
-        if (design.gradient && ! exprColoured)
+        if (design.designGradient && ! exprColoured)
         {
             cy += 2.0f * s;
             const juce::Rectangle<float> bar (colX, cy, colW, 0.7f * pillRow);
@@ -432,10 +433,11 @@ void NoteDesignPanel::paint (juce::Graphics& g)
             g.fillRoundedRectangle (bar, 3.0f * s);
             g.setColour (juce::Colour (0xff334155));
             g.drawRoundedRectangle (bar, 3.0f * s, thin);
-            const int edited = design.selectedStop >= 0 && design.selectedStop < (int) design.designInnerStops.size ()
-                                   ? design.selectedStop + 1
-                               : design.editingEnd ? (int) stops.size () - 1
-                                                   : 0;
+            const int edited =
+                design.designSelectedStop >= 0 && design.designSelectedStop < (int) design.designMiddleStops.size ()
+                    ? design.designSelectedStop + 1
+                : design.designEditingEnd ? (int) stops.size () - 1
+                                          : 0;
             for (size_t i = 0; i < stops.size (); ++i)
             {
                 const float t = i == 0                   ? 0.0f
@@ -477,7 +479,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     }
 
     // 9. FILL.
-    if (! design.forBrush)
+    if (! design.designForBrush)
     {
         g.setFont (bold12);
         g.setColour (accent);
@@ -486,7 +488,8 @@ void NoteDesignPanel::paint (juce::Graphics& g)
                     false);
         const float px = left + labelW + 12.0f * s, pw = (right - px) / 3.0f;
         const char* labels[] = {"Solid", "Gradient", "By expression"};
-        const bool active[] = {! exprColoured && ! design.gradient, ! exprColoured && design.gradient, exprColoured};
+        const bool active[] = {! exprColoured && ! design.designGradient, ! exprColoured && design.designGradient,
+                               exprColoured};
         juce::Rectangle<float>* rects[] = {&layout.fillSolid, &layout.fillGradient, &layout.fillByExpression};
         for (int i = 0; i < 3; ++i)
         {
@@ -509,28 +512,28 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (viewport.toNearestInt ());
-        const float top = viewport.getY () - design.scroll;
-        const float end = design.tab == 0 ? paintColourSections (g, top) : paintShapeSections (g, top);
+        const float top = viewport.getY () - design.designScroll;
+        const float end = design.designTab == 0 ? paintColourSections (g, top) : paintShapeSections (g, top);
         contentHeight = end - top;
     }
     layout.scrollLimit = juce::jmax (0.0f, contentHeight - viewport.getHeight ());
-    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll);
+    design.designScroll = juce::jlimit (0.0f, layout.scrollLimit, design.designScroll);
     const float fade = 18.0f * s;
-    if (design.scroll > 0.5f)
+    if (design.designScroll > 0.5f)
     {
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (cardTop), viewport.getY (),
                                                            juce::Colour (cardTop).withAlpha (0.0f),
                                                            viewport.getY () + fade));
         g.fillRect (viewport.withHeight (juce::jmin (fade, viewport.getHeight ())));
     }
-    if (layout.scrollLimit - design.scroll > 0.5f)
+    if (layout.scrollLimit - design.designScroll > 0.5f)
     {
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (cardTop).withAlpha (0.0f),
                                                            viewport.getBottom () - fade, juce::Colour (cardTop),
                                                            viewport.getBottom ()));
         g.fillRect (viewport.withTop (juce::jmax (viewport.getY (), viewport.getBottom () - fade)));
     }
-    if (design.useDefault && ! design.forBrush)
+    if (design.designUseDefault && ! design.designForBrush)
     {
         g.setColour (juce::Colour (0xa80e1220));
         g.fillRect (juce::Rectangle<float> (card.getX () + 2.0f * s, viewport.getY () - 3.0f * s,
@@ -581,8 +584,8 @@ void NoteDesignPanel::paint (juce::Graphics& g)
 std::vector<int> NoteDesignPanel::affectedNotes () const
 {
     std::vector<int> ids (ctx.view.selectedNoteIds.begin (), ctx.view.selectedNoteIds.end ());
-    if (design.targetNoteId >= 0 && ! ctx.view.selectedNoteIds.count (design.targetNoteId))
-        ids.insert (std::lower_bound (ids.begin (), ids.end (), design.targetNoteId), design.targetNoteId);
+    if (design.designTargetNoteId >= 0 && ! ctx.view.selectedNoteIds.count (design.designTargetNoteId))
+        ids.insert (std::lower_bound (ids.begin (), ids.end (), design.designTargetNoteId), design.designTargetNoteId);
     return ids;
 }
 
@@ -611,18 +614,18 @@ void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteSe
 
 void NoteDesignPanel::leaveDefaultDesign ()
 {
-    if (! design.useDefault || design.forBrush)
+    if (! design.designUseDefault || design.designForBrush)
         return;
-    design.useDefault = false;
+    design.designUseDefault = false;
     editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteDesignDefault (n.id, false); });
 }
 
 void NoteDesignPanel::setPickerFromEdited ()
 {
-    if (design.selectedStop >= 0 && design.selectedStop < (int) design.designInnerStops.size ())
-        design.setPickerColour (juce::Colour (design.designInnerStops[(size_t) design.selectedStop].colour));
+    if (design.designSelectedStop >= 0 && design.designSelectedStop < (int) design.designMiddleStops.size ())
+        design.setPickerColour (juce::Colour (design.designMiddleStops[(size_t) design.designSelectedStop].colour));
     else
-        design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
+        design.setPickerColour (juce::Colour (design.designEditingEnd ? design.designColourB : design.designColourA));
 }
 
 void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
@@ -630,14 +633,14 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
     if (square)
     {
         const auto r = layout.svSquare;
-        design.pickerSaturation = juce::jlimit (0.0f, 1.0f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
-        design.pickerBrightness =
+        design.designSaturation = juce::jlimit (0.0f, 1.0f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
+        design.designBrightness =
             1.0f - juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
     }
     else
     {
         const auto r = layout.hueStrip;
-        design.pickerHue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
+        design.designHue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
     }
     calls.applyDesignColour ();
     ctx.surface.repaint ();
@@ -647,7 +650,7 @@ void NoteDesignPanel::applyDesignColour ()
 {
     const bool newGesture = ! pickerPressed;
     pickerPressed = true;
-    if (newGesture && design.tab == 0 && design.selectedExprStop >= 0)
+    if (newGesture && design.designTab == 0 && design.designSelectedExprStop >= 0)
         calls.restorePreviewedNoteDesigns ();
     if (design.applyDesignColour (ctx.edits.sequence (), ctx.view.notes, ctx.view.selectedNoteIds, newGesture))
         ctx.edits.syncFromModel ();
@@ -693,9 +696,9 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
     for (int i = 0; i < 2; ++i)
         if (layout.tabs[(size_t) i].contains (p))
         {
-            design.tab = i;
-            design.selectedExprStop = -1;
-            design.scroll = 0.0f;
+            design.designTab = i;
+            design.designSelectedExprStop = -1;
+            design.designScroll = 0.0f;
             return done ();
         }
     if (layout.cancelButton.contains (p))
@@ -722,8 +725,8 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         editing ();
         const bool square = layout.svSquare.contains (p);
         dragging = square ? Drag::sv : Drag::hue;
-        design.draggingSV = square;
-        design.draggingHue = ! square;
+        design.designDraggingSV = square;
+        design.designDraggingHue = ! square;
         pickAt (p, square);
         return done ();
     }
@@ -733,18 +736,18 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         const bool solid = layout.fillSolid.contains (p);
         bool anyExpr = false;
         for (const auto& n : ctx.view.notes)
-            if ((n.id == design.targetNoteId || ctx.view.selectedNoteIds.count (n.id)) && n.exprCol != 0)
+            if ((n.id == design.designTargetNoteId || ctx.view.selectedNoteIds.count (n.id)) && n.exprCol != 0)
                 anyExpr = true;
         if (anyExpr)
         {
             editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionColour (n.id, 0, 0); });
-            design.selectedExprStop = -1;
+            design.designSelectedExprStop = -1;
         }
-        design.gradient = ! solid;
+        design.designGradient = ! solid;
         if (solid)
         {
-            design.selectedStop = -1;
-            design.editingEnd = false;
+            design.designSelectedStop = -1;
+            design.designEditingEnd = false;
             design.setPickerColour (juce::Colour (design.designColourA));
         }
         return done ();
@@ -755,9 +758,10 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
             editing ();
             design.designColourA = namedColourPairs[i].a;
             design.designColourB = namedColourPairs[i].b;
-            design.designInnerStops.clear ();
-            design.selectedStop = -1;
-            design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
+            design.designMiddleStops.clear ();
+            design.designSelectedStop = -1;
+            design.setPickerColour (
+                juce::Colour (design.designEditingEnd ? design.designColourB : design.designColourA));
             return done ();
         }
     // From the last stop down: where markers overlap, the one drawn on top takes the press.
@@ -771,15 +775,15 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
                 if (middle)
                 {
                     editing ();
-                    design.designInnerStops.erase (design.designInnerStops.begin () + (long) (i - 1));
-                    design.selectedStop = -1;
-                    design.editingEnd = false;
+                    design.designMiddleStops.erase (design.designMiddleStops.begin () + (long) (i - 1));
+                    design.designSelectedStop = -1;
+                    design.designEditingEnd = false;
                     design.setPickerColour (juce::Colour (design.designColourA));
                 }
                 return done ();
             }
-            design.selectedStop = middle ? (int) i - 1 : -1;
-            design.editingEnd = i == last;
+            design.designSelectedStop = middle ? (int) i - 1 : -1;
+            design.designEditingEnd = i == last;
             setPickerFromEdited ();
             if (middle)
                 dragging = Drag::fillStop;
@@ -795,13 +799,13 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
                                        juce::Colour (stops.back ().colour), 1.0f, 0.0f, false);
         for (size_t i = 1; i + 1 < stops.size (); ++i)
             gradient.addColour (juce::jlimit (0.0, 1.0, (double) stops[i].position), juce::Colour (stops[i].colour));
-        design.designInnerStops.push_back ({t, gradient.getColourAtPosition (t).getARGB ()});
-        std::stable_sort (design.designInnerStops.begin (), design.designInnerStops.end (),
+        design.designMiddleStops.push_back ({t, gradient.getColourAtPosition (t).getARGB ()});
+        std::stable_sort (design.designMiddleStops.begin (), design.designMiddleStops.end (),
                           [] (const ColourStop& a, const ColourStop& b) { return a.position < b.position; });
-        design.selectedStop = -1;
-        for (size_t i = 0; i < design.designInnerStops.size (); ++i)
-            if (std::abs (design.designInnerStops[i].position - t) <= 1.0e-6f)
-                design.selectedStop = (int) i;
+        design.designSelectedStop = -1;
+        for (size_t i = 0; i < design.designMiddleStops.size (); ++i)
+            if (std::abs (design.designMiddleStops[i].position - t) <= 1.0e-6f)
+                design.designSelectedStop = (int) i;
         setPickerFromEdited ();
         return done ();
     }
@@ -856,7 +860,7 @@ void NoteDesignPanel::release ()
     if (dragging == Drag::card)
         ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
     dragging = Drag::none;
-    design.draggingSV = design.draggingHue = false;
+    design.designDraggingSV = design.designDraggingHue = false;
     if (std::exchange (pitchRangeGrab, 0) != 0)
         ctx.surface.repaint (); // the guide lets go of its highlight
     pickerPressed = false;
@@ -867,7 +871,8 @@ bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open || ! layout.card.contains (p))
         return false;
-    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * currentUiScale ());
+    design.designScroll =
+        juce::jlimit (0.0f, layout.scrollLimit, design.designScroll - deltaY * 60.0f * currentUiScale ());
     ctx.surface.repaint ();
     return true;
 }
@@ -928,8 +933,8 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
     if (! open)
         return false;
     // The gradient's field wins when both are open.
-    const bool designs = design.namingDesign && ! design.namingGradient;
-    if (! designs && ! design.namingGradient)
+    const bool designs = design.designNamingDesign && ! design.designNamingGradient;
+    if (! designs && ! design.designNamingGradient)
     {
         if (key == juce::KeyPress::escapeKey)
         {
@@ -938,7 +943,7 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
         }
         return false;
     }
-    auto& name = designs ? design.designName : design.gradientName;
+    auto& name = designs ? design.designDesignName : design.designGradientName;
     if (key == juce::KeyPress::returnKey)
         finishNaming (designs, true);
     else if (key == juce::KeyPress::escapeKey)
@@ -961,7 +966,7 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
 bool NoteDesignPanel::isPitchRangeShown () const
 {
     const auto* note = targetNote ();
-    return open && ! design.forBrush && note != nullptr && note->exprCol == 3 && design.pitchColourRangeGlobal;
+    return open && ! design.designForBrush && note != nullptr && note->exprCol == 3 && design.designPitchGlobal;
 }
 
 float NoteDesignPanel::pitchRowCentreY (double pitch) const
@@ -979,8 +984,8 @@ int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
     if (p.x < area.getX () || p.x > area.getRight ())
         return 0;
     const float reach = 6.0f * currentUiScale ();
-    const float low = std::abs (p.y - calls.pitchRowCentreY (design.pitchColourRangeMin));
-    const float high = std::abs (p.y - calls.pitchRowCentreY (design.pitchColourRangeMax));
+    const float low = std::abs (p.y - calls.pitchRowCentreY (design.designPitchLow));
+    const float high = std::abs (p.y - calls.pitchRowCentreY (design.designPitchHigh));
     if (low <= reach && low <= high)
         return 1;
     return high <= reach ? 2 : 0;
@@ -993,24 +998,24 @@ void NoteDesignPanel::dragRangeHandle (juce::Point<float> p, const juce::Modifie
     if (! mods.isCtrlDown ())
         pitch = std::floor (pitch + 0.5);
     pitch = juce::jlimit (0.0, 127.0, pitch);
-    (pitchRangeGrab == 1 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = pitch;
+    (pitchRangeGrab == 1 ? design.designPitchLow : design.designPitchHigh) = pitch;
     storePitchColourRange ();
     ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::storePitchColourRange ()
 {
-    ctx.calls.viewSettings ().setExprPitch ({design.pitchColourRangeGlobal, design.pitchColourRangeMin,
-                                             design.pitchColourRangeMax, design.pitchColourRangeInHz});
+    ctx.calls.viewSettings ().setExprPitch (
+        {design.designPitchGlobal, design.designPitchLow, design.designPitchHigh, design.designRangeInHz});
 }
 
 void NoteDesignPanel::loadPitchColourRange ()
 {
     const auto& kept = ctx.calls.viewSettings ().getExprPitch ();
-    design.pitchColourRangeGlobal = kept.global;
-    design.pitchColourRangeMin = kept.min;
-    design.pitchColourRangeMax = kept.max;
-    design.pitchColourRangeInHz = kept.hz;
+    design.designPitchGlobal = kept.global;
+    design.designPitchLow = kept.min;
+    design.designPitchHigh = kept.max;
+    design.designRangeInHz = kept.hz;
 }
 
 void NoteDesignPanel::openPitchRangeEditor (int which)
@@ -1033,10 +1038,10 @@ void NoteDesignPanel::openPitchRangeEditor (int which)
     entry.setColour (juce::TextEditor::outlineColourId, accent.withAlpha ((juce::uint8) 0xcc));
     entry.setColour (juce::TextEditor::focusedOutlineColourId, accent);
     entry.setBounds (box.toNearestInt ().expanded (4, 3));
-    const double value = which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
+    const double value = which == 0 ? design.designPitchLow : design.designPitchHigh;
     // What the field shows: the note's name, or its frequency in Hz mode.
-    entry.setText (design.pitchColourRangeInHz ? frequencyLabel (value, ctx.calls.viewSettings ().getTuneSnap ().hz)
-                                               : ctx.view.naming.pitchLabel (value),
+    entry.setText (design.designRangeInHz ? frequencyLabel (value, ctx.calls.viewSettings ().getTuneSnap ().hz)
+                                          : ctx.view.naming.pitchLabel (value),
                    false);
     entry.selectAll ();
     auto finish = [this, which, safe = std::weak_ptr<bool> (alive)] (bool commit)
@@ -1060,11 +1065,11 @@ void NoteDesignPanel::commitPitchRangeEditor (int which, bool commit)
     {
         // A frequency may lie past the keyboard (up to note 140): the colouring clamps, the value
         // keeps what was typed.
-        const double v = parsePitchEntry (entryToGo->getText (), design.pitchColourRangeInHz,
+        const double v = parsePitchEntry (entryToGo->getText (), design.designRangeInHz,
                                           ctx.calls.viewSettings ().getTuneSnap ().hz);
         if (v >= 0.0)
         {
-            (which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = v;
+            (which == 0 ? design.designPitchLow : design.designPitchHigh) = v;
             storePitchColourRange ();
             ctx.edits.syncFromModel ();
         }
@@ -1082,12 +1087,12 @@ void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
     note.hasCustomColours = true;
     note.desDef = false;
     note.colA = design.designColourA;
-    if (! design.gradient)
+    if (! design.designGradient)
     {
         note.colB = design.designColourA;
         note.colStops.clear ();
     }
-    else if (design.designInnerStops.empty ())
+    else if (design.designMiddleStops.empty ())
     {
         note.colB = design.designColourB;
         note.colStops.clear ();
@@ -1101,18 +1106,18 @@ void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
 
 void NoteDesignPanel::applyWorkingDesign (NoteSequence& sequence, int id) const
 {
-    if (design.gradient && ! design.designInnerStops.empty ())
+    if (design.designGradient && ! design.designMiddleStops.empty ())
         sequence.setNoteGradient (id, design.gradientStops ());
     else
         sequence.setNoteColours (id, design.designColourA,
-                                 design.gradient ? design.designColourB : design.designColourA);
+                                 design.designGradient ? design.designColourB : design.designColourA);
 }
 
 bool NoteDesignPanel::notesShowWorkingDesign (const NoteSequence& sequence) const
 {
-    if (design.gradient && ! design.designInnerStops.empty ())
+    if (design.designGradient && ! design.designMiddleStops.empty ())
         return false;
-    const auto colourB = design.gradient ? design.designColourB : design.designColourA;
+    const auto colourB = design.designGradient ? design.designColourB : design.designColourA;
     for (const auto& entry : preview)
     {
         NoteData n;
@@ -1125,7 +1130,7 @@ bool NoteDesignPanel::notesShowWorkingDesign (const NoteSequence& sequence) cons
 
 void NoteDesignPanel::livePreview ()
 {
-    if (! open || design.forBrush || design.targetNoteId < 0 || design.useDefault)
+    if (! open || design.designForBrush || design.designTargetNoteId < 0 || design.designUseDefault)
         return;
     auto& sequence = ctx.edits.sequence ();
     // Notes added or removed meanwhile keep the kept designs; a cleared or replaced model makes
@@ -1193,11 +1198,11 @@ void NoteDesignPanel::revertPreview ()
 
 void NoteDesignPanel::apply ()
 {
-    if (design.forBrush)
+    if (design.designForBrush)
     {
         AppSettings::instance ().setBrushColour (design.designColourA);
     }
-    else if (design.targetNoteId >= 0 && ! design.useDefault)
+    else if (design.designTargetNoteId >= 0 && ! design.designUseDefault)
     {
         calls.restorePreviewedNoteDesigns ();
         editNotes (true, [this] (NoteSequence& s, const NoteData& n) { applyWorkingDesign (s, n.id); });
@@ -1209,15 +1214,15 @@ void NoteDesignPanel::saveAsDefault ()
 {
     auto& d = noteDesign.currentNoteDesign;
     NoteData target;
-    const bool found = ctx.edits.sequence ().getNote (design.targetNoteId, target);
+    const bool found = ctx.edits.sequence ().getNote (design.designTargetNoteId, target);
     if (! found)
         target = NoteData ();
     d.inUse = true;
     d.hasCustomColours = true;
     d.colA = design.designColourA;
-    d.colB = design.gradient ? design.designColourB : design.designColourA;
-    d.colStops = design.gradient && ! design.designInnerStops.empty () ? calls.designGradientStops ()
-                                                                       : std::vector<ColourStop>{};
+    d.colB = design.designGradient ? design.designColourB : design.designColourA;
+    d.colStops = design.designGradient && ! design.designMiddleStops.empty () ? calls.designGradientStops ()
+                                                                              : std::vector<ColourStop>{};
     d.lineW = target.lineW;
     d.hasPointColour = target.hasPointColour;
     d.ptCol = target.ptCol;
@@ -1243,17 +1248,17 @@ void NoteDesignPanel::SavedLabelRepaint::timerCallback ()
 
 void NoteDesignPanel::toggleUseDefault ()
 {
-    if (design.forBrush)
+    if (design.designForBrush)
         return;
     auto& sequence = ctx.edits.sequence ();
-    if (design.useDefault)
+    if (design.designUseDefault)
     {
-        design.useDefault = false;
+        design.designUseDefault = false;
         editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteDesignDefault (n.id, false); });
         return;
     }
     calls.restorePreviewedNoteDesigns ();
-    design.useDefault = true;
+    design.designUseDefault = true;
     sequence.pushUndoSnapshot ();
     {
         sequence.beginBatch ();
@@ -1278,12 +1283,12 @@ void NoteDesignPanel::toggleUseDefault ()
     const auto* target = targetNote ();
     design.designColourA = target != nullptr ? target->colA : d.colA;
     design.designColourB = target != nullptr ? target->colB : d.colB;
-    design.designInnerStops.clear ();
-    design.selectedStop = -1;
+    design.designMiddleStops.clear ();
+    design.designSelectedStop = -1;
     if (d.colStops.size () > 2)
-        design.designInnerStops.assign (d.colStops.begin () + 1, d.colStops.end () - 1);
-    design.gradient = d.colA != d.colB || ! design.designInnerStops.empty ();
-    design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
+        design.designMiddleStops.assign (d.colStops.begin () + 1, d.colStops.end () - 1);
+    design.designGradient = d.colA != d.colB || ! design.designMiddleStops.empty ();
+    design.setPickerColour (juce::Colour (design.designEditingEnd ? design.designColourB : design.designColourA));
 }
 
 void NoteDesignPanel::finishNaming (bool designs, bool keep)
@@ -1293,32 +1298,32 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
         if (keep)
         {
             SavedDesign saved;
-            saved.name = design.designName.trim ().isNotEmpty ()
-                             ? design.designName.trim ()
+            saved.name = design.designDesignName.trim ().isNotEmpty ()
+                             ? design.designDesignName.trim ()
                              : "Design " + juce::String ((int) noteDesign.savedDesigns.size () + 1);
             saved.colourA = design.designColourA;
             saved.colourB = design.designColourB;
-            saved.gradient = design.gradient;
-            if (design.gradient && ! design.designInnerStops.empty ())
+            saved.gradient = design.designGradient;
+            if (design.designGradient && ! design.designMiddleStops.empty ())
                 saved.stops = calls.designGradientStops ();
             noteDesign.savedDesigns.push_back (saved);
         }
-        design.namingDesign = false;
-        design.designName.clear ();
+        design.designNamingDesign = false;
+        design.designDesignName.clear ();
     }
     else
     {
         if (keep)
         {
             SavedExprGradient saved;
-            saved.name = design.gradientName.trim ().isNotEmpty ()
-                             ? design.gradientName.trim ()
+            saved.name = design.designGradientName.trim ().isNotEmpty ()
+                             ? design.designGradientName.trim ()
                              : "Gradient " + juce::String ((int) noteDesign.savedExprGradients.size () + 1);
             saved.stops = effectiveExprGradient ();
             noteDesign.savedExprGradients.push_back (saved);
         }
-        design.namingGradient = false;
-        design.gradientName.clear ();
+        design.designNamingGradient = false;
+        design.designGradientName.clear ();
     }
     ctx.surface.repaint ();
 }

@@ -95,7 +95,7 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
     const float compact = juce::jmax (20.0f * s, bold10.getHeight () + 6.0f * s);
     const float hintRow = juce::jmax (14.0f * s, small.getHeight () + 4.0f * s);
 
-    const bool naming = designs ? design.namingDesign : design.namingGradient;
+    const bool naming = designs ? design.designNamingDesign : design.designNamingGradient;
     g.setFont (bold12);
     g.setColour (accent);
     g.drawText (designs ? "SAVED DESIGNS" : "SAVED GRADIENTS", juce::Rectangle<float> (left, y, cw, section),
@@ -113,7 +113,7 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
         g.fillRoundedRectangle (box, 3.0f * s);
         g.setColour (accent);
         g.drawRoundedRectangle (box, 3.0f * s, thin);
-        const auto& typed = designs ? design.designName : design.gradientName;
+        const auto& typed = designs ? design.designDesignName : design.designGradientName;
         const int count = designs ? (int) noteDesign.savedDesigns.size () : (int) noteDesign.savedExprGradients.size ();
         const auto shown =
             typed.isNotEmpty () ? typed : juce::String (designs ? "Design " : "Gradient ") + juce::String (count + 1);
@@ -246,10 +246,10 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                         juce::Justification::centredLeft, false);
             layout.pitchRelative = {right - 124.0f * s, y, 62.0f * s, compact};
             layout.pitchGlobal = {right - 62.0f * s, y, 62.0f * s, compact};
-            paintPill (g, layout.pitchRelative, "Relative", ! design.pitchColourRangeGlobal, bold10, true, false);
-            paintPill (g, layout.pitchGlobal, "Global", design.pitchColourRangeGlobal, bold10, false, true);
+            paintPill (g, layout.pitchRelative, "Relative", ! design.designPitchGlobal, bold10, true, false);
+            paintPill (g, layout.pitchGlobal, "Global", design.designPitchGlobal, bold10, false, true);
             y += compact + 6.0f * s;
-            if (design.pitchColourRangeGlobal)
+            if (design.designPitchGlobal)
             {
                 g.setFont (small);
                 g.setColour (juce::Colour (0xff94a3b8));
@@ -259,7 +259,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 float bx = left + labelW;
                 auto rangeText = [&] (double pitch)
                 {
-                    if (design.pitchColourRangeInHz)
+                    if (design.designRangeInHz)
                         return frequencyLabel (pitch, ctx.calls.viewSettings ().getTuneSnap ().hz);
                     return ctx.view.naming.pitchLabel (pitch);
                 };
@@ -272,7 +272,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                     g.drawRoundedRectangle (box, 3.0f * s, thin);
                     g.setColour (juce::Colour (0xffe2e8f0));
                     g.setFont (bold10);
-                    g.drawText (rangeText (i == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax), box,
+                    g.drawText (rangeText (i == 0 ? design.designPitchLow : design.designPitchHigh), box,
                                 juce::Justification::centred, true);
                     (i == 0 ? layout.rangeLow : layout.rangeHigh) = box;
                     bx = box.getRight () + 3.0f * s;
@@ -280,8 +280,8 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 bx += 3.0f * s;
                 layout.rangeNote = {bx, y, 34.0f * s, compact};
                 layout.rangeHz = {bx + 34.0f * s, y, 34.0f * s, compact};
-                paintPill (g, layout.rangeNote, "Note", ! design.pitchColourRangeInHz, bold10, true, false);
-                paintPill (g, layout.rangeHz, "Hz", design.pitchColourRangeInHz, bold10, false, true);
+                paintPill (g, layout.rangeNote, "Note", ! design.designRangeInHz, bold10, true, false);
+                paintPill (g, layout.rangeHz, "Hz", design.designRangeInHz, bold10, false, true);
                 y += compact + 6.0f * s;
             }
         }
@@ -353,7 +353,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 tri.addTriangle (mx, apex, mx - 7.0f * s, apex + 10.0f * s, mx + 7.0f * s, apex + 10.0f * s);
                 g.setColour (juce::Colour (stops[i].colour));
                 g.fillPath (tri);
-                const bool selected = (int) i == design.selectedExprStop;
+                const bool selected = (int) i == design.designSelectedExprStop;
                 g.setColour (selected ? juce::Colours::white : juce::Colour (0xff475569));
                 g.strokePath (tri, juce::PathStrokeType (selected ? juce::jmax (1.5f, 1.5f * s) : thin));
                 layout.exprStopMarkers.push_back (tri.getBounds ().expanded (2.0f));
@@ -402,7 +402,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
 
     y = paintSavedList (g, y, true);
 
-    if (! design.forBrush)
+    if (! design.designForBrush)
     {
         separator (8.0f * s);
         header ("POINT COLOUR");
@@ -595,10 +595,11 @@ void NoteDesignPanel::setThicknessAt (float x)
 void NoteDesignPanel::dragExprStop (float x)
 {
     auto stops = effectiveExprGradient ();
-    if (design.selectedExprStop < 0 || design.selectedExprStop >= (int) stops.size () || layout.exprBar.isEmpty ())
+    if (design.designSelectedExprStop < 0 || design.designSelectedExprStop >= (int) stops.size ()
+        || layout.exprBar.isEmpty ())
         return;
     const auto bar = layout.exprBar;
-    auto& dragged = stops[(size_t) design.selectedExprStop];
+    auto& dragged = stops[(size_t) design.designSelectedExprStop];
     dragged.position = juce::jlimit (0.0f, 1.0f, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
     // Past a neighbour the stops are sorted again and the dragged one stays selected.
     const auto moved = dragged;
@@ -607,7 +608,7 @@ void NoteDesignPanel::dragExprStop (float x)
     for (size_t i = 0; i < stops.size (); ++i)
         if (std::abs (stops[i].position - moved.position) <= 0.001f && stops[i].colour == moved.colour)
         {
-            design.selectedExprStop = (int) i;
+            design.designSelectedExprStop = (int) i;
             break;
         }
     // The first step of a drag takes its undo step; a press that does not move takes none.
@@ -617,8 +618,8 @@ void NoteDesignPanel::dragExprStop (float x)
 
 void NoteDesignPanel::dragFillStop (float x)
 {
-    auto& inner = design.designInnerStops;
-    const int i = design.selectedStop;
+    auto& inner = design.designMiddleStops;
+    const int i = design.designSelectedStop;
     if (i < 0 || i >= (int) inner.size () || layout.stopBar.isEmpty ())
         return;
     // Held 0.01 inside its neighbours and off the ends, so the stops keep their order.
@@ -684,16 +685,17 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
             editing ();
             design.designColourA = namedColourPairs[i].a;
             design.designColourB = namedColourPairs[i].b;
-            design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
+            design.setPickerColour (
+                juce::Colour (design.designEditingEnd ? design.designColourB : design.designColourA));
             return true;
         }
     for (bool designs : {true, false})
     {
-        auto& naming = designs ? design.namingDesign : design.namingGradient;
+        auto& naming = designs ? design.designNamingDesign : design.designNamingGradient;
         if (hit (designs ? layout.saveDesignButton : layout.saveGradientButton))
         {
             naming = ! naming;
-            (designs ? design.designName : design.gradientName).clear ();
+            (designs ? design.designDesignName : design.designGradientName).clear ();
             return true;
         }
         if (hit (designs ? layout.saveDesignOk : layout.saveGradientOk))
@@ -715,17 +717,18 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
             const auto& d = noteDesign.savedDesigns[i];
             design.designColourA = d.colourA;
             design.designColourB = d.colourB;
-            if (! design.forBrush)
+            if (! design.designForBrush)
             {
-                design.designInnerStops.clear ();
-                design.selectedStop = -1;
+                design.designMiddleStops.clear ();
+                design.designSelectedStop = -1;
                 if (d.stops.size () > 2)
-                    design.designInnerStops.assign (d.stops.begin () + 1, d.stops.end () - 1);
+                    design.designMiddleStops.assign (d.stops.begin () + 1, d.stops.end () - 1);
                 // A solid design leaves the switch alone; only a gradient turns it on.
                 if (d.gradient)
-                    design.gradient = true;
+                    design.designGradient = true;
             }
-            design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
+            design.setPickerColour (
+                juce::Colour (design.designEditingEnd ? design.designColourB : design.designColourA));
             return true;
         }
     if (hit (layout.thicknessHit))
@@ -826,13 +829,13 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         }
     if (hit (layout.pitchRelative) || hit (layout.pitchGlobal))
     {
-        design.pitchColourRangeGlobal = hit (layout.pitchGlobal);
+        design.designPitchGlobal = hit (layout.pitchGlobal);
         storePitchColourRange ();
         return true;
     }
     if (hit (layout.rangeNote) || hit (layout.rangeHz))
     {
-        design.pitchColourRangeInHz = hit (layout.rangeHz);
+        design.designRangeInHz = hit (layout.rangeHz);
         storePitchColourRange ();
         return true;
     }
@@ -854,7 +857,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
                            s.setNoteDesignVector (n.id, stops);
                            s.setNoteExpressionColour (n.id, kind, index);
                        });
-            design.selectedExprStop = -1;
+            design.designSelectedExprStop = -1;
             return true;
         }
     if (hit (layout.exprReset))
@@ -867,7 +870,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
                        s.setNoteDesignVector (n.id, {});
                        s.setNoteExpressionColour (n.id, n.exprCol, 0);
                    });
-        design.selectedExprStop = -1;
+        design.designSelectedExprStop = -1;
         return true;
     }
     for (size_t i = 0; i < layout.exprStopMarkers.size (); ++i)
@@ -884,11 +887,11 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
                     stops.erase (stops.begin () + (long) i);
                     editNotes (true,
                                [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
-                    design.selectedExprStop = -1;
+                    design.designSelectedExprStop = -1;
                 }
                 return true;
             }
-            design.selectedExprStop = (int) i;
+            design.designSelectedExprStop = (int) i;
             design.setPickerColour (juce::Colour (stops[i].colour));
             dragging = Drag::exprStop;
             return true;
@@ -916,11 +919,11 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         std::stable_sort (stops.begin (), stops.end (),
                           [] (const ColourStop& a, const ColourStop& b) { return a.position < b.position; });
         editNotes (true, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
-        design.selectedExprStop = -1;
+        design.designSelectedExprStop = -1;
         for (size_t i = 0; i < stops.size (); ++i)
             if (std::abs (stops[i].position - t) <= 0.001f)
             {
-                design.selectedExprStop = (int) i;
+                design.designSelectedExprStop = (int) i;
                 break;
             }
         return true;
@@ -937,7 +940,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
             editing ();
             const auto stops = noteDesign.savedExprGradients[i].stops;
             editNotes (true, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
-            design.selectedExprStop = -1;
+            design.designSelectedExprStop = -1;
             return true;
         }
     return false;

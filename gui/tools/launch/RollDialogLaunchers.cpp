@@ -314,7 +314,7 @@ void RollLaunchers::choosePlayheadImage ()
     {
         if (alive == nullptr || ! file.existsAsFile ())
             return;
-        parts.playheadPicture.load (file);
+        parts.playheadPicture.loadPlayheadImage (file);
         alive->repaint ();
     };
     if (pictureChooserOverride)

@@ -94,6 +94,9 @@ public:
         bool loaded = false;
         std::vector<std::pair<int, int>> menuEntries; // (extension, entry) behind item 30000 + n
         std::unique_ptr<juce::Component> toolPanel;   // the open extension tool panel
+        /** The pages over the roll: About, a review, the Extensions Library and a shortcut's key
+            capture; each null while closed. The extension controller makes and closes them. */
+        std::unique_ptr<juce::Component> aboutPanel, reviewPanel, libraryPanel, shortcutCapture;
         juce::String folderSignature;
         std::map<juce::String, juce::String> toolShortcuts; // "<extension id>/<entry id>" -> key
         struct Watch : juce::Timer
@@ -107,7 +110,7 @@ public:
         } watch;
     };
     std::shared_ptr<ExtState> extState;
-    /** Closes an open extension tool panel without applying it. */
+    /** Closes an open extension tool panel without applying it, and the extension pages. */
     void closeExtensionUi ();
 
     /** The Expression panel while it exists. */

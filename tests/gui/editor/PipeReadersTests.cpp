@@ -182,7 +182,7 @@ TEST (PipeReaders, EveryReaderRefusesANamedPipeAtOnce)
          },
          says ("refused")},
         {"a playhead picture", [] { return childOf (scratchFolder (), "head.png"); },
-         [] (Rig& rig, const juce::File& pipe) { return said (rig.roll ().playheadPicture.load (pipe)); },
+         [] (Rig& rig, const juce::File& pipe) { return said (rig.roll ().playheadPicture.loadPlayheadImage (pipe)); },
          says ("refused")},
         {"a saved theme, read when a roll opens", [] { return childOf (themesFolder (), "Piped.qvztheme"); },
          [] (Rig&, const juce::File&)

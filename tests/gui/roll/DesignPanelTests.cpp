@@ -341,7 +341,7 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     panel.wheel (-100.0f);
     paint ();
     click (panel.areas.shapeTiles[1]);
-    EXPECT_TRUE (roll.playheadPicture.picture.hasPicture ());
+    EXPECT_TRUE (roll.playheadPicture.playheadPicture.hasPicture ());
     ASSERT_FALSE (panel.areas.pictureTint.isEmpty ());
     const auto image = panel.areas.pictureImage;
     panel.press ({image.getCentreX (), image.getY () + image.getHeight () * 0.4f}, {});
@@ -447,7 +447,7 @@ TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
     pointer.press (box);
     pointer.release (box);
     EXPECT_EQ (asked, 1) << "a press on the empty box asks for a picture";
-    EXPECT_TRUE (roll.playheadPicture.picture.hasPicture ());
+    EXPECT_TRUE (roll.playheadPicture.playheadPicture.hasPicture ());
     EXPECT_EQ (settings.playheadImageFile, "head.png");
     EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.png").existsAsFile ());
 
@@ -463,12 +463,12 @@ TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
 TEST_F (DesignPanelFixture, APictureThreeTimesAsWideAsHighFitsTheBox)
 {
     panel.selectTab (DesignPanel::more);
-    ASSERT_TRUE (roll.playheadPicture.picture.loadSvgText (
+    ASSERT_TRUE (roll.playheadPicture.playheadPicture.loadSvgText (
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 10"><rect width="30" height="10"/></svg>)"));
     paint ();
     EXPECT_NEAR (panel.areas.pictureImage.getWidth (), 64.0f, 0.01f);
     EXPECT_NEAR (panel.areas.pictureImage.getHeight (), 21.33f, 0.01f);
-    roll.playheadPicture.picture.clear ();
+    roll.playheadPicture.playheadPicture.clear ();
 }
 
 TEST_F (DesignPanelFixture, TheUiScaleChooserMarksTheCurrentScale)
@@ -1034,9 +1034,9 @@ TEST (RollEntryPoints, ThePictureImagePanelStripAndPickerHaveTheirRollForwards)
     roll.designPanel.areas.pictureSize = {0.0f, 0.0f, 120.0f, 10.0f};
     roll.applyAppearanceSlider (60.0f, false);
     EXPECT_FLOAT_EQ (settings.playheadImageSize, 68.0f) << "applyAppearanceSlider";
-    roll.playheadPicture.failed = true;
+    roll.playheadPicture.playheadPictureFailed = true;
     roll.removePlayheadImage ();
-    EXPECT_FALSE (roll.playheadPicture.failed) << "removePlayheadImage";
+    EXPECT_FALSE (roll.playheadPicture.playheadPictureFailed) << "removePlayheadImage";
     EXPECT_EQ (settings.playheadImageFile, "");
 
     juce::Image frame (juce::Image::ARGB, 1000, 600, true, juce::SoftwareImageType ());
@@ -1058,12 +1058,12 @@ TEST (RollEntryPoints, ThePictureImagePanelStripAndPickerHaveTheirRollForwards)
     EXPECT_EQ (roll.playbackStripBounds (), juce::Rectangle<int> (360, 492, 280, 100));
 
     auto& design = roll.noteDesignPanel.design;
-    design.tab = 1;
-    design.selectedStop = -1;
-    design.editingEnd = false;
-    design.pickerHue = 0.5f;
-    design.pickerSaturation = 1.0f;
-    design.pickerBrightness = 1.0f;
+    design.designTab = 1;
+    design.designSelectedStop = -1;
+    design.designEditingEnd = false;
+    design.designHue = 0.5f;
+    design.designSaturation = 1.0f;
+    design.designBrightness = 1.0f;
     roll.applyDesignColour ();
     EXPECT_EQ (design.designColourA, design.pickerColour ().getARGB ()) << "applyDesignColour";
 

@@ -75,7 +75,7 @@ struct NoteDesignFixture : test::RollFixture
     {
         for (float scroll = 0.0f;; scroll += 8.0f)
         {
-            panel.design.scroll = scroll;
+            panel.design.designScroll = scroll;
             paintOnce ();
             const auto r = get ();
             if (! r.isEmpty () && layout.contentViewport.contains (r))
@@ -91,7 +91,7 @@ struct NoteDesignFixture : test::RollFixture
         roll.rollView.selectedNoteIds = {target, other};
         roll.noteDesignPanel.openForNote (target);
         paintOnce ();
-        if (custom && panel.design.useDefault)
+        if (custom && panel.design.designUseDefault)
             click (layout.useDefaultRow); // leave the default design
     }
 };
@@ -140,9 +140,9 @@ TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteOpensOnTheSkinColourAndApplyG
                                  skin.getAlpha ());
         EXPECT_EQ (panel.design.designColourA, skin.getARGB ());
         EXPECT_EQ (panel.design.designColourB, twin.getARGB ());
-        EXPECT_FALSE (panel.design.gradient) << "a note of the default design has no gradient of its own";
-        EXPECT_TRUE (panel.design.designInnerStops.empty ()) << "stops left on it are not its design";
-        EXPECT_EQ (panel.design.useDefault, note (target).desDef);
+        EXPECT_FALSE (panel.design.designGradient) << "a note of the default design has no gradient of its own";
+        EXPECT_TRUE (panel.design.designMiddleStops.empty ()) << "stops left on it are not its design";
+        EXPECT_EQ (panel.design.designUseDefault, note (target).desDef);
 
         paintOnce ();
         click (layout.applyButton);
@@ -164,25 +164,25 @@ TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
                   n.desDef = false;
               });
     roll.noteDesignPanel.openForNote (target);
-    EXPECT_TRUE (panel.design.gradient) << "three stops make a gradient even with equal ends";
-    ASSERT_EQ (panel.design.designInnerStops.size (), 1u);
-    EXPECT_EQ (panel.design.designInnerStops[0].colour, 0xffaa0000u);
-    EXPECT_FALSE (panel.design.useDefault);
+    EXPECT_TRUE (panel.design.designGradient) << "three stops make a gradient even with equal ends";
+    ASSERT_EQ (panel.design.designMiddleStops.size (), 1u);
+    EXPECT_EQ (panel.design.designMiddleStops[0].colour, 0xffaa0000u);
+    EXPECT_FALSE (panel.design.designUseDefault);
     roll.closeNoteDesignPanel ();
 
     // Stops left on a note that went back to the theme's colours are not its design.
     editNote (target, [] (NoteData& n) { n.hasCustomColours = false; });
     roll.noteDesignPanel.openForNote (target);
     EXPECT_EQ (panel.design.designColourA, Theme::get ().currentSkin ().noteDefault);
-    for (const auto& stop : panel.design.designInnerStops)
+    for (const auto& stop : panel.design.designMiddleStops)
         EXPECT_NE (stop.colour, 0xffaa0000u);
     roll.closeNoteDesignPanel ();
     editNote (target, [] (NoteData& n) { n.hasCustomColours = true; });
     roll.noteDesignPanel.openForNote (target);
 
-    panel.design.tab = 2;
+    panel.design.designTab = 2;
     paintOnce ();
-    EXPECT_EQ (panel.design.tab, 0) << "an unknown tab shows as Colour";
+    EXPECT_EQ (panel.design.designTab, 0) << "an unknown tab shows as Colour";
     EXPECT_FALSE (layout.svSquare.isEmpty ());
     EXPECT_TRUE (layout.thicknessTrack.isEmpty ()) << "Shape controls are not painted, so cannot be hit";
 }
@@ -196,7 +196,7 @@ TEST_F (NoteDesignFixture, SnapshotsOfBothTabsAtTwoScales)
         openOnTarget ();
         for (int tab : {0, 1})
         {
-            panel.design.tab = tab;
+            panel.design.designTab = tab;
             const auto image = paintOnce ();
             test::writePng (image,
                             "note-design-" + juce::String (tab == 0 ? "colour-" : "shape-") + juce::String (percent));
@@ -225,8 +225,8 @@ TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep
     const auto square = layout.svSquare;
     const auto at = square.getTopLeft () + juce::Point<float> (0.8f * square.getWidth (), 0.1f * square.getHeight ());
     click (at);
-    EXPECT_NEAR (panel.design.pickerSaturation, 0.8f, 0.02f);
-    EXPECT_NEAR (panel.design.pickerBrightness, 0.9f, 0.02f);
+    EXPECT_NEAR (panel.design.designSaturation, 0.8f, 0.02f);
+    EXPECT_NEAR (panel.design.designBrightness, 0.9f, 0.02f);
     const auto picked = panel.design.designColourA;
     EXPECT_EQ (note (target).colA, picked) << "previewed on the target";
     EXPECT_EQ (note (other).colA, picked) << "and on the selected notes";
@@ -291,7 +291,7 @@ TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit
 {
     openOnTarget ();
     click (layout.fillGradient);
-    ASSERT_TRUE (panel.design.gradient);
+    ASSERT_TRUE (panel.design.designGradient);
     click (layout.presetTiles[1]);
     EXPECT_EQ (panel.design.designColourA, 0xff60a5fau);
     EXPECT_EQ (panel.design.designColourB, 0xff1d4ed8u);
@@ -307,17 +307,17 @@ TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit
     const auto bar = layout.stopBar;
     click (juce::Point<float> (bar.getX () + 0.3f * bar.getWidth (), bar.getCentreY ()),
            juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (panel.design.designInnerStops.empty ()) << "a right press away from the stops adds none";
+    EXPECT_TRUE (panel.design.designMiddleStops.empty ()) << "a right press away from the stops adds none";
     click (juce::Point<float> (bar.getX () + 0.5f * bar.getWidth (), bar.getCentreY ()));
-    ASSERT_EQ (panel.design.designInnerStops.size (), 1u);
-    EXPECT_NEAR (panel.design.designInnerStops[0].position, 0.5f, 0.01f);
-    EXPECT_EQ (panel.design.selectedStop, 0);
+    ASSERT_EQ (panel.design.designMiddleStops.size (), 1u);
+    EXPECT_NEAR (panel.design.designMiddleStops[0].position, 0.5f, 0.01f);
+    EXPECT_EQ (panel.design.designSelectedStop, 0);
     ASSERT_EQ (layout.stopMarkers.size (), 3u);
     click (layout.stopMarkers[2]);
-    EXPECT_TRUE (panel.design.editingEnd) << "the last marker edits colour B";
-    EXPECT_EQ (panel.design.selectedStop, -1);
+    EXPECT_TRUE (panel.design.designEditingEnd) << "the last marker edits colour B";
+    EXPECT_EQ (panel.design.designSelectedStop, -1);
     click (layout.stopMarkers[1].getCentre (), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (panel.design.designInnerStops.empty ());
+    EXPECT_TRUE (panel.design.designMiddleStops.empty ());
     click (layout.stopMarkers[0].getCentre (), juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (layout.stopMarkers.size (), 2u) << "the end stops stay";
 }
@@ -329,16 +329,16 @@ TEST_F (NoteDesignFixture, WhereStopMarkersOverlapTheLastOneTakesThePress)
     const auto bar = layout.stopBar;
     ASSERT_FALSE (bar.isEmpty ());
     click (juce::Point<float> (bar.getRight () - 1.0f, bar.getCentreY ())); // a stop at 0.98
-    ASSERT_EQ (panel.design.designInnerStops.size (), 1u);
+    ASSERT_EQ (panel.design.designMiddleStops.size (), 1u);
     ASSERT_EQ (layout.stopMarkers.size (), 3u);
     const auto end = layout.stopMarkers[2].getCentre ();
     ASSERT_TRUE (layout.stopMarkers[1].contains (end)) << "the markers overlap";
 
     click (end, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_EQ (panel.design.designInnerStops.size (), 1u) << "a right press on the end stop removes nothing";
+    EXPECT_EQ (panel.design.designMiddleStops.size (), 1u) << "a right press on the end stop removes nothing";
     click (end);
-    EXPECT_TRUE (panel.design.editingEnd) << "the end stop is edited";
-    EXPECT_EQ (panel.design.selectedStop, -1);
+    EXPECT_TRUE (panel.design.designEditingEnd) << "the end stop is edited";
+    EXPECT_EQ (panel.design.designSelectedStop, -1);
 }
 
 // A middle stop of the fill follows the drag, held 0.01 inside its neighbours and off the ends,
@@ -353,8 +353,8 @@ TEST_F (NoteDesignFixture, ADraggedFillStopStaysBetweenItsNeighboursAndPreviewsO
     { return juce::Point<float> (bar.getX () + f * bar.getWidth (), bar.getCentreY ()); };
     click (onBar (0.3f));
     click (onBar (0.6f));
-    ASSERT_EQ (panel.design.designInnerStops.size (), 2u);
-    const auto first = panel.design.designInnerStops[0].colour;
+    ASSERT_EQ (panel.design.designMiddleStops.size (), 2u);
+    const auto first = panel.design.designMiddleStops[0].colour;
     // Where each drag must stop: 0.01 short of the other middle stop, or 0.01 off an end.
     enum Limit
     {
@@ -372,7 +372,7 @@ TEST_F (NoteDesignFixture, ADraggedFillStopStaysBetweenItsNeighboursAndPreviewsO
     for (const auto& c : cases)
     {
         ASSERT_EQ (layout.stopMarkers.size (), 4u);
-        const auto& inner = panel.design.designInnerStops;
+        const auto& inner = panel.design.designMiddleStops;
         const float neighbour = inner[c.marker == 1 ? 1 : 0].position;
         const float expected = c.limit == lowEnd    ? 0.01f
                                : c.limit == highEnd ? 0.99f
@@ -408,7 +408,7 @@ TEST_F (NoteDesignFixture, AnExpressionStopDraggedPastItsNeighbourIsSortedAndSta
     roll.mouseDown (event (marker.getCentre (), mods));
     roll.mouseDrag (event (to, mods));
     roll.mouseUp (event (to, mods));
-    EXPECT_EQ (panel.design.selectedExprStop, 2);
+    EXPECT_EQ (panel.design.designSelectedExprStop, 2);
     for (const int id : {target, other})
     {
         const auto shown = note (id).ExprGS;
@@ -428,7 +428,7 @@ TEST_F (NoteDesignFixture, SolidTurnsColourByExpressionOffForAllInOneUndoStep)
     EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
     EXPECT_EQ (note (other).exprCol, 0);
     EXPECT_EQ (note (other).exprGrad, 0);
-    EXPECT_FALSE (panel.design.gradient);
+    EXPECT_FALSE (panel.design.designGradient);
 }
 
 TEST_F (NoteDesignFixture, ColourByExpressionSections)
@@ -476,7 +476,7 @@ TEST_F (NoteDesignFixture, ColourByExpressionSections)
     const auto bar = reveal ([this] { return layout.exprBar; });
     click (juce::Point<float> (bar.getX () + 0.5f * bar.getWidth (), bar.getCentreY ()));
     ASSERT_EQ (note (target).ExprGS.size (), 3u);
-    EXPECT_EQ (panel.design.selectedExprStop, 1);
+    EXPECT_EQ (panel.design.designSelectedExprStop, 1);
 
     // A pick with an expression stop selected goes to that stop of every note, one undo step.
     const auto pushes = sequence.getUndoPushCount ();
@@ -489,10 +489,10 @@ TEST_F (NoteDesignFixture, ColourByExpressionSections)
 
     // Global pitch mapping: the low handle across the note area drags without closing the card.
     click (reveal ([this] { return layout.pitchGlobal; }));
-    ASSERT_TRUE (panel.design.pitchColourRangeGlobal);
+    ASSERT_TRUE (panel.design.designPitchGlobal);
     EXPECT_FALSE (reveal ([this] { return layout.rangeLow; }).isEmpty ());
     const auto& geometry = roll.getGeometry ();
-    panel.design.pitchColourRangeMin = 60.0;
+    panel.design.designPitchLow = 60.0;
     const float lowY = geometry.pitchToY (60.0) + geometry.pixelsPerRow () * 0.5f;
     const float x = geometry.noteArea ().getX () + 20.0f;
     ASSERT_EQ (roll.hitPitchRangeHandle (x, lowY), 1);
@@ -500,13 +500,13 @@ TEST_F (NoteDesignFixture, ColourByExpressionSections)
     roll.mouseDrag (event ({x, geometry.pitchToY (70.2) + 1.0f}, juce::ModifierKeys::leftButtonModifier));
     roll.mouseUp (event ({x, geometry.pitchToY (70.2) + 1.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (panel.open);
-    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMin,
+    EXPECT_DOUBLE_EQ (panel.design.designPitchLow,
                       std::round (geometry.yToPitch (geometry.pitchToY (70.2) + 1.0f) + 0.5));
 
     // Saved gradients: none yet, then one named after the count.
     EXPECT_TRUE (roll.design.savedExprGradients.empty ());
     click (reveal ([this] { return layout.saveGradientButton; }));
-    EXPECT_TRUE (panel.design.namingGradient);
+    EXPECT_TRUE (panel.design.designNamingGradient);
     click (reveal ([this] { return layout.saveGradientOk; }));
     ASSERT_EQ (roll.design.savedExprGradients.size (), 1u);
     EXPECT_EQ (roll.design.savedExprGradients[0].name, "Gradient 1");
@@ -521,7 +521,7 @@ TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
 {
     openOnTarget ();
     click (layout.tabs[1]);
-    ASSERT_EQ (panel.design.tab, 1);
+    ASSERT_EQ (panel.design.designTab, 1);
     ASSERT_FALSE (layout.thicknessTrack.isEmpty ());
     const auto track = layout.thicknessTrack;
     const auto pushes = sequence.getUndoPushCount ();
@@ -595,7 +595,7 @@ TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
     ASSERT_GT (layout.scrollLimit, 0.0f);
     EXPECT_TRUE (roll.noteDesignPanel.wheel (layout.card.getCentre (), -100.0f));
     paintOnce ();
-    EXPECT_FLOAT_EQ (panel.design.scroll, layout.scrollLimit) << "no further than the content";
+    EXPECT_FLOAT_EQ (panel.design.designScroll, layout.scrollLimit) << "no further than the content";
     EXPECT_FALSE (roll.noteDesignPanel.wheel ({2.0f, 2.0f}, -1.0f)) << "not over the card";
 }
 
@@ -661,7 +661,7 @@ TEST_F (NoteDesignFixture, BrushModeEditsOnlyTheBrushColour)
     EXPECT_EQ (settings.brushRecentColours[0], 0xff67e8f9u);
     EXPECT_EQ (settings.brushRecentColours[5], 0xff050505u) << "at most six";
     EXPECT_EQ (sequence.getVersion (), notesBefore) << "no note changed";
-    EXPECT_FALSE (panel.design.forBrush);
+    EXPECT_FALSE (panel.design.designForBrush);
     settings.brushColour = 0;
     settings.brushRecentColours.clear ();
 }
@@ -747,7 +747,7 @@ TEST_F (NoteDesignFixture, SavedDesignsAreNamedLoadedAndDeleted)
     click (layout.fillGradient);
     click (layout.presetTiles[2]);
     click (reveal ([this] { return layout.saveDesignButton; }));
-    ASSERT_TRUE (panel.design.namingDesign);
+    ASSERT_TRUE (panel.design.designNamingDesign);
     for (auto c : juce::String ("Dusk"))
         EXPECT_TRUE (roll.keyPressed (juce::KeyPress (0, juce::ModifierKeys (), c)));
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -789,18 +789,18 @@ TEST_F (NoteDesignFixture, UseTheDefaultDesignAppliesItAndLeavingItIsOneUndoStep
     d.colA = 0xff101010;
     d.colB = 0xff202020;
     openOnTarget ();
-    ASSERT_FALSE (panel.design.useDefault);
+    ASSERT_FALSE (panel.design.designUseDefault);
     const auto pushes = sequence.getUndoPushCount ();
     click (layout.useDefaultRow);
     EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
-    EXPECT_TRUE (panel.design.useDefault);
+    EXPECT_TRUE (panel.design.designUseDefault);
     EXPECT_TRUE (note (target).desDef);
     EXPECT_EQ (note (other).colA, 0xff101010u) << "the default design reaches the selection";
     EXPECT_EQ (panel.design.designColourB, 0xff202020u);
-    EXPECT_TRUE (panel.design.gradient) << "two colours make a gradient";
+    EXPECT_TRUE (panel.design.designGradient) << "two colours make a gradient";
 
     click (layout.quickSwatches[3]); // an edit leaves the default first
-    EXPECT_FALSE (panel.design.useDefault);
+    EXPECT_FALSE (panel.design.designUseDefault);
     EXPECT_FALSE (note (target).desDef);
     EXPECT_EQ (note (target).colA, 0xfffbbf24u) << "and previews at once";
 }
@@ -816,19 +816,19 @@ TEST_F (NoteDesignFixture, TheRangeBoxTakesATypedBound)
     panel.pitchRangeEditor->setText ("100");
     panel.pitchRangeEditor->onReturnKey ();
     EXPECT_EQ (panel.pitchRangeEditor, nullptr);
-    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMax, 100.0);
+    EXPECT_DOUBLE_EQ (panel.design.designPitchHigh, 100.0);
 
     click (reveal ([this] { return layout.rangeHz; }));
     click (reveal ([this] { return layout.rangeLow; }));
     ASSERT_NE (panel.pitchRangeEditor, nullptr);
     panel.pitchRangeEditor->setText ("880");
     panel.pitchRangeEditor->onReturnKey ();
-    EXPECT_NEAR (panel.design.pitchColourRangeMin, 81.0, 1e-9) << "Hz at the reference pitch";
+    EXPECT_NEAR (panel.design.designPitchLow, 81.0, 1e-9) << "Hz at the reference pitch";
 
     click (reveal ([this] { return layout.rangeLow; }));
     panel.pitchRangeEditor->setText ("loud");
     panel.pitchRangeEditor->onReturnKey ();
-    EXPECT_NEAR (panel.design.pitchColourRangeMin, 81.0, 1e-9) << "what is no number changes nothing";
+    EXPECT_NEAR (panel.design.designPitchLow, 81.0, 1e-9) << "what is no number changes nothing";
 }
 
 TEST_F (NoteDesignFixture, ShowingAnotherPatternPutsThePreviewBack)
@@ -853,7 +853,7 @@ TEST (NoteDesignLifetime, ARollClosedWithTheCardOpenLeavesTheNotesTheirColours)
         roll.setBounds (0, 0, 1200, 700);
         roll.syncFromModel ();
         roll.noteDesignPanel.openForNote (id);
-        roll.noteDesignPanel.design.useDefault = false;
+        roll.noteDesignPanel.design.designUseDefault = false;
         test::paintRoll (roll);
         const auto swatch = roll.noteDesignPanel.layout.quickSwatches[2];
         ASSERT_TRUE (roll.noteDesignPanel.press (swatch.getCentre (), juce::ModifierKeys::leftButtonModifier));
@@ -898,8 +898,8 @@ TEST_F (NoteDesignFixture, TheGlobalRangeGuidesAreDashedPlayColourLinesWithMinAn
     click (reveal ([this] { return layout.exprSources[1]; }));
     const auto relative = paintOnce ();
     click (reveal ([this] { return layout.pitchGlobal; }));
-    panel.design.pitchColourRangeMin = 64.0;
-    panel.design.pitchColourRangeMax = 72.0;
+    panel.design.designPitchLow = 64.0;
+    panel.design.designPitchHigh = 72.0;
     const auto guided = paintOnce ();
     test::writePng (guided, "note-design-pitch-guides");
     const auto& geo = roll.getGeometry ();
@@ -945,11 +945,11 @@ TEST_F (NoteDesignFixture, TheGlobalRangeGuidesAreDashedPlayColourLinesWithMinAn
     EXPECT_EQ (panel.pitchRangeEditor->getText (), roll.getNaming ().pitchLabel (72.0)) << "the field shows the name";
     panel.pitchRangeEditor->setText ("C#");
     panel.pitchRangeEditor->onReturnKey ();
-    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMax, 61.0);
+    EXPECT_DOUBLE_EQ (panel.design.designPitchHigh, 61.0);
     click (reveal ([this] { return layout.rangeLow; }));
     panel.pitchRangeEditor->setText ("bb4");
     panel.pitchRangeEditor->onEscapeKey ();
-    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMin, 64.0);
+    EXPECT_DOUBLE_EQ (panel.design.designPitchLow, 64.0);
 }
 
 TEST_F (NoteDesignFixture, ATypedFrequencyPastTheKeyboardKeepsItsNoteAndTheRollKeepsTheRange)
@@ -984,18 +984,18 @@ TEST_F (NoteDesignFixture, ATypedFrequencyPastTheKeyboardKeepsItsNoteAndTheRollK
         panel.pitchRangeEditor->setText (c.text);
         roll.commitPitchRangeEditor (c.which, true);
         EXPECT_EQ (panel.pitchRangeEditor, nullptr);
-        const double held = c.which == 0 ? panel.design.pitchColourRangeMin : panel.design.pitchColourRangeMax;
+        const double held = c.which == 0 ? panel.design.designPitchLow : panel.design.designPitchHigh;
         EXPECT_NEAR (held, c.expected, 1e-9) << c.text;
         EXPECT_NEAR (c.which == 0 ? roll.getExprPitch ().min : roll.getExprPitch ().max, c.expected, 1e-9) << c.text;
     }
 
     // A new card reads the roll's range back.
     roll.closeNoteDesignPanel ();
-    panel.design.pitchColourRangeMax = 0.0;
+    panel.design.designPitchHigh = 0.0;
     roll.noteDesignPanel.openForNote (target);
-    EXPECT_NEAR (panel.design.pitchColourRangeMax, 12.0 * std::log2 (4000.0 / 440.0) + 69.0, 1e-9);
-    EXPECT_TRUE (panel.design.pitchColourRangeGlobal);
-    EXPECT_TRUE (panel.design.pitchColourRangeInHz);
+    EXPECT_NEAR (panel.design.designPitchHigh, 12.0 * std::log2 (4000.0 / 440.0) + 69.0, 1e-9);
+    EXPECT_TRUE (panel.design.designPitchGlobal);
+    EXPECT_TRUE (panel.design.designRangeInHz);
 }
 
 // With the range shown in hertz its fields read frequencies as the roll's pitch labels write them:
@@ -1017,7 +1017,7 @@ TEST_F (NoteDesignFixture, InHertzTheRangeReadsWholeHertzFromAHundredUp)
     };
     for (const auto& [which, value] : {std::pair{1, 127.0}, std::pair{0, 40.0}})
     {
-        (which == 0 ? panel.design.pitchColourRangeMin : panel.design.pitchColourRangeMax) = value;
+        (which == 0 ? panel.design.designPitchLow : panel.design.designPitchHigh) = value;
         click (reveal ([this, which = which] { return which == 0 ? layout.rangeLow : layout.rangeHigh; }));
         ASSERT_NE (panel.pitchRangeEditor, nullptr);
         EXPECT_EQ (panel.pitchRangeEditor->getText (), hertz (value)) << which;
@@ -1069,12 +1069,12 @@ TEST_F (NoteDesignFixture, AGuideRunsUnderThePlaybackBox)
             < std::abs (roll.pitchRowCentreY (through) - box.getCentreY ()))
             through = p;
     ASSERT_LT (std::abs (roll.pitchRowCentreY (through) - box.getCentreY ()), 1.0f);
-    panel.design.pitchColourRangeMin = through;
-    panel.design.pitchColourRangeMax = 127.0;
+    panel.design.designPitchLow = through;
+    panel.design.designPitchHigh = 127.0;
     const auto plain = paintOnce ();
     click (reveal ([this] { return layout.pitchGlobal; }));
-    panel.design.pitchColourRangeMin = through;
-    panel.design.pitchColourRangeMax = 127.0;
+    panel.design.designPitchLow = through;
+    panel.design.designPitchHigh = 127.0;
     ASSERT_TRUE (roll.isPitchRangeShown ());
     const auto guided = paintOnce ();
     test::writePng (guided, "note-design-guide-under-playback-box");
@@ -1102,8 +1102,8 @@ TEST_F (NoteDesignFixture, TheGuidesAreHitToTheNoteAreasRightEdge)
     click (layout.fillByExpression);
     click (reveal ([this] { return layout.exprSources[1]; }));
     click (reveal ([this] { return layout.pitchGlobal; }));
-    panel.design.pitchColourRangeMin = 60.0;
-    panel.design.pitchColourRangeMax = 60.0;
+    panel.design.designPitchLow = 60.0;
+    panel.design.designPitchHigh = 60.0;
     const auto area = roll.getGeometry ().noteArea ();
     const float y = roll.pitchRowCentreY (60.0);
     EXPECT_FLOAT_EQ (y, roll.getGeometry ().pitchToY (60.0) + roll.getGeometry ().pixelsPerRow () * 0.5f);
@@ -1131,7 +1131,7 @@ TEST_F (NoteDesignFixture, TheStopAndHueMarkersFollowTheScale)
 
     // The shadow bar under the hue marker is 3 px high at 100 %: 6 px here.
     const auto strip = layout.hueStrip;
-    const float hy = strip.getY () + strip.getHeight () * panel.design.pickerHue;
+    const float hy = strip.getY () + strip.getHeight () * panel.design.designHue;
     const int x = (int) strip.getX () - 2;
     const auto inShadow = image.getPixelAt (x, (int) (hy + 2.6f));
     const auto clear = image.getPixelAt (x, (int) (hy + 7.0f));
@@ -1173,7 +1173,7 @@ TEST_F (NoteDesignFixture, ThePointerOverTheCardShowsWhatAPressThereDoes)
     }
 
     // A preset tile below the viewport's bottom edge is not pressable there.
-    panel.design.scroll = 0.0f;
+    panel.design.designScroll = 0.0f;
     paintOnce ();
     const auto view = layout.contentViewport;
     for (const auto& tile : layout.presetTiles)
@@ -1226,13 +1226,13 @@ TEST_F (NoteDesignFixture, LoadingASolidSavedDesignLeavesTheGradientSwitchAsItIs
     click (reveal ([this] { return layout.saveDesignOk; }));
     ASSERT_EQ (roll.design.savedDesigns.size (), 1u);
     ASSERT_FALSE (roll.design.savedDesigns[0].gradient);
-    panel.design.scroll = 0.0f;
+    panel.design.designScroll = 0.0f;
     paintOnce ();
     click (layout.fillGradient);
-    ASSERT_TRUE (panel.design.gradient);
+    ASSERT_TRUE (panel.design.designGradient);
     click (reveal (
         [this] { return layout.savedDesignRows.empty () ? juce::Rectangle<float> () : layout.savedDesignRows[0]; }));
-    EXPECT_TRUE (panel.design.gradient) << "only a design saved as a gradient sets the switch";
+    EXPECT_TRUE (panel.design.designGradient) << "only a design saved as a gradient sets the switch";
 }
 
 TEST_F (NoteDesignFixture, ColourByExpressionKeepsEachNotesOwnPresetIndex)
@@ -1281,9 +1281,9 @@ TEST_F (NoteDesignFixture, UseTheDefaultDesignWithNoneSavedShowsTheTargetsNewCol
 {
     ASSERT_FALSE (roll.design.currentNoteDesign.inUse);
     openOnTarget ();
-    ASSERT_FALSE (panel.design.useDefault);
+    ASSERT_FALSE (panel.design.designUseDefault);
     click (layout.useDefaultRow);
-    ASSERT_TRUE (panel.design.useDefault);
+    ASSERT_TRUE (panel.design.designUseDefault);
     EXPECT_EQ (panel.design.designColourA, note (target).colA) << "the target's first colour";
     EXPECT_EQ (panel.design.designColourB, note (target).colB) << "and its second";
 }
@@ -1299,9 +1299,9 @@ TEST_F (NoteDesignFixture, AnExpressionStopPickIsUndoneInOneStep)
     const auto pushes = sequence.getUndoPushCount ();
     click (reveal (
         [this] { return layout.exprStopMarkers.size () > 1 ? layout.exprStopMarkers[1] : juce::Rectangle<float> (); }));
-    ASSERT_EQ (panel.design.selectedExprStop, 1);
+    ASSERT_EQ (panel.design.designSelectedExprStop, 1);
     EXPECT_EQ (sequence.getUndoPushCount (), pushes) << "the selection is no step";
-    panel.design.scroll = 0.0f;
+    panel.design.designScroll = 0.0f;
     paintOnce ();
     const auto square = layout.svSquare;
     ASSERT_FALSE (square.isEmpty ());

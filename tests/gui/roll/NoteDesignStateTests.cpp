@@ -34,12 +34,12 @@ struct DesignState : ::testing::Test
 
 TEST_F (DesignState, StartsAsTheRollDefines)
 {
-    EXPECT_EQ (design.targetNoteId, -1);
-    EXPECT_FLOAT_EQ (design.pickerHue, 0.33f);
+    EXPECT_EQ (design.designTargetNoteId, -1);
+    EXPECT_FLOAT_EQ (design.designHue, 0.33f);
     EXPECT_EQ (design.designColourA, 0xff22c55eu);
     EXPECT_EQ (design.designColourB, 0xff16a34au);
-    EXPECT_TRUE (design.useDefault);
-    EXPECT_DOUBLE_EQ (design.pitchColourRangeMax, 127.0);
+    EXPECT_TRUE (design.designUseDefault);
+    EXPECT_DOUBLE_EQ (design.designPitchHigh, 127.0);
     const auto stops = design.gradientStops ();
     ASSERT_EQ (stops.size (), 2u) << "a solid design without middle stops";
     EXPECT_EQ (stops[0].colour, 0xff22c55eu);
@@ -62,15 +62,15 @@ TEST_F (DesignState, PicksGoToTheEditedColourOfTheWorkingDesign)
     for (const auto& k : cases)
     {
         NoteDesignState d;
-        d.designInnerStops = {{0.5f, 0xff808080}};
-        d.editingEnd = k.editingEnd;
-        d.selectedStop = k.selectedStop;
+        d.designMiddleStops = {{0.5f, 0xff808080}};
+        d.designEditingEnd = k.editingEnd;
+        d.designSelectedStop = k.selectedStop;
         d.setPickerColour (juce::Colour (0xff0000ff));
         EXPECT_FALSE (d.applyDesignColour (sequence, {}, {}, true));
         EXPECT_EQ (d.designColourA, k.a);
         EXPECT_EQ (d.designColourB, k.b);
-        EXPECT_EQ (d.designInnerStops[0].colour, k.middle);
-        EXPECT_FALSE (d.useDefault) << "every pick makes the design custom";
+        EXPECT_EQ (d.designMiddleStops[0].colour, k.middle);
+        EXPECT_FALSE (d.designUseDefault) << "every pick makes the design custom";
     }
 }
 
@@ -78,8 +78,8 @@ TEST_F (DesignState, AnExpressionStopPickWritesEveryNoteInOnePublication)
 {
     const std::vector<ColourStop> stops{{0.0f, 0xff000000}, {0.5f, 0xff777777}, {1.0f, 0xffffffff}};
     const int target = add (stops), other = add (stops), untouched = add (stops);
-    design.targetNoteId = target;
-    design.selectedExprStop = 1;
+    design.designTargetNoteId = target;
+    design.designSelectedExprStop = 1;
     design.setPickerColour (juce::Colour (0xffff0000));
     const auto cached = sequence.getNotesCopy ();
     const auto version = sequence.getVersion ();
@@ -103,17 +103,17 @@ TEST_F (DesignState, AnExpressionStopPickWritesEveryNoteInOnePublication)
 TEST_F (DesignState, AMissingTargetOrStopChangesNothing)
 {
     const int id = add ({{0.0f, 1u}, {1.0f, 2u}});
-    design.selectedExprStop = 0;
-    design.targetNoteId = 12345;
+    design.designSelectedExprStop = 0;
+    design.designTargetNoteId = 12345;
     const auto version = sequence.getVersion ();
     EXPECT_FALSE (design.applyDesignColour (sequence, sequence.getNotesCopy (), {id}, true));
-    design.targetNoteId = id;
-    design.selectedExprStop = 2;
+    design.designTargetNoteId = id;
+    design.designSelectedExprStop = 2;
     EXPECT_FALSE (design.applyDesignColour (sequence, sequence.getNotesCopy (), {id}, true));
     EXPECT_EQ (sequence.getVersion (), version);
     EXPECT_EQ (note (id).ExprGS[0].colour, 1u);
-    design.tab = 1; // on the Shape tab an expression stop is not what the picker edits
-    design.selectedExprStop = 0;
+    design.designTab = 1; // on the Shape tab an expression stop is not what the picker edits
+    design.designSelectedExprStop = 0;
     EXPECT_FALSE (design.applyDesignColour (sequence, sequence.getNotesCopy (), {id}, true));
 }
 

@@ -101,27 +101,27 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
 
     settings.playheadImageFile = "head.png";
     PianoRollEditor withPicture (sequence);
-    ASSERT_TRUE (withPicture.playheadPicture.picture.image.isValid ());
-    EXPECT_EQ (withPicture.playheadPicture.picture.image.getWidth (), 12);
+    ASSERT_TRUE (withPicture.playheadPicture.playheadPicture.image.isValid ());
+    EXPECT_EQ (withPicture.playheadPicture.playheadPicture.image.getWidth (), 12);
 
     folder.getChildFile ("head.png").copyFileTo (folder.getChildFile ("cursor.png"));
     settings.playheadImageFile = "cursor.png"; // only the names the roll itself writes are read
     withPicture.restorePlayheadImage ();
-    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
+    EXPECT_FALSE (withPicture.playheadPicture.playheadPicture.hasPicture ());
 
     settings.playheadImageFile = "../outside.png"; // a stored name cannot leave the folder
     withPicture.restorePlayheadImage ();
-    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
+    EXPECT_FALSE (withPicture.playheadPicture.playheadPicture.hasPicture ());
     settings.playheadImageFile = "missing.png";
     withPicture.restorePlayheadImage ();
-    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
+    EXPECT_FALSE (withPicture.playheadPicture.playheadPicture.hasPicture ());
     // A header stating 30000 x 30000 pixels is refused before anything is decoded.
     const juce::uint8 huge[] = {0x89, 'P', 'N', 'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0, 13, 'I', 'H', 'D',
                                 'R',  0,   0,   0x75, 0x30, 0,    0,    0x75, 0x30, 8, 6, 0,  0,   0};
     ASSERT_TRUE (folder.getChildFile ("head.png").replaceWithData (huge, sizeof (huge)));
     settings.playheadImageFile = "head.png";
     withPicture.restorePlayheadImage ();
-    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
+    EXPECT_FALSE (withPicture.playheadPicture.playheadPicture.hasPicture ());
     settings.playheadImageFile = keep;
 }
 

@@ -364,12 +364,12 @@ TEST_F (HelperFixture, ThePlayheadStripHoldsItsPicture)
     };
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (roll.playheadPicture.picture.loadSvgText (c.svg));
+        ASSERT_TRUE (roll.playheadPicture.playheadPicture.loadSvgText (c.svg));
         settings.playheadImageSize = c.size;
         settings.playheadImageAnchorX = c.anchorX;
         EXPECT_EQ (roll.playheadHalfWidth (), c.halfWidth) << c.size << " at " << c.anchorX;
     }
-    roll.playheadPicture.picture.clear ();
+    roll.playheadPicture.playheadPicture.clear ();
     settings.playheadImageSize = savedSize;
     settings.playheadImageAnchorX = savedAnchor;
     EXPECT_EQ (roll.playheadHalfWidth (), 16);

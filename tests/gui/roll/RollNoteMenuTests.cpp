@@ -2224,8 +2224,8 @@ TEST_F (NoteMenuFixture, ChangeDesignOnADefaultNoteOpensOnTheSkinColourAndItsDar
                                   skin.getAlpha ());
     EXPECT_EQ (juce::Colour (design.designColourA), skin);
     EXPECT_EQ (juce::Colour (design.designColourB), expectedB);
-    EXPECT_FALSE (design.gradient);
-    EXPECT_TRUE (design.designInnerStops.empty ());
+    EXPECT_FALSE (design.designGradient);
+    EXPECT_TRUE (design.designMiddleStops.empty ());
     theme.setSkinIndex (kept);
 }
 

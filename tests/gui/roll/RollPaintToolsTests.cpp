@@ -111,7 +111,7 @@ TEST_F (PaintToolsFixture, TheBrushPanelShowsOnlyWithTheBrushAndItsControlsAct)
     EXPECT_TRUE (sequence.getNotesCopy ().empty ());
     click (tools.brushRects.customSwatch.getCentre ());
     EXPECT_TRUE (roll.noteDesignPanel.open);
-    EXPECT_TRUE (roll.noteDesignPanel.design.forBrush);
+    EXPECT_TRUE (roll.noteDesignPanel.design.designForBrush);
 }
 
 TEST_F (PaintToolsFixture, BrushColoursFollowTheSettingTheRowOrTheTheme)
