@@ -89,7 +89,7 @@ void RollLink::syncLinkInfo ()
     auto* h = host ();
     if (h == nullptr)
         return;
-    const int others = h->otherInstanceCount ();
+    const int others = h->countOthers ();
     if (infoInitialised && others == otherCount)
         return;
     infoInitialised = true;
@@ -134,7 +134,7 @@ void RollLink::showNotice (const juce::String& text)
     ctx.surface.repaint ();
 }
 
-void RollLink::startRename ()
+void RollLink::startLinkRename ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* h = host ();
@@ -152,21 +152,21 @@ void RollLink::startRename ()
     ed.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
     ed.setColour (juce::TextEditor::outlineColourId, accent);
     ed.setColour (juce::TextEditor::focusedOutlineColourId, accent);
-    ed.setText (h->linkInstanceName (h->linkSelf ()), false);
+    ed.setText (h->nameOf (h->linkSelf ()), false);
     ed.selectAll ();
     const auto row = ownRowBounds.isEmpty () ? placeCard (otherCount).getPosition () + juce::Point<float> (10.0f, 44.0f)
                                              : ownRowBounds.getPosition ();
     const float rowWidth = ownRowBounds.isEmpty () ? 280.0f : ownRowBounds.getWidth ();
     ed.setBounds (juce::roundToInt (row.x + 28.0f), juce::roundToInt (row.y + 4.0f),
                   juce::roundToInt (std::max (std::max (rowWidth - 28.0f, 0.0f) - 30.0f, 0.0f)), 20);
-    ed.onReturnKey = [this] { commitRename (true); };
-    ed.onFocusLost = [this] { commitRename (true); };
-    ed.onEscapeKey = [this] { commitRename (false); };
+    ed.onReturnKey = [this] { commitLinkRename (true); };
+    ed.onFocusLost = [this] { commitLinkRename (true); };
+    ed.onEscapeKey = [this] { commitLinkRename (false); };
     ctx.surface.addAndMakeVisible (ed);
     ed.grabKeyboardFocus ();
 }
 
-void RollLink::commitRename (bool commit)
+void RollLink::commitLinkRename (bool commit)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (renameEditor == nullptr)
@@ -182,7 +182,7 @@ void RollLink::commitRename (bool commit)
 }
 
 //============================================================================== merge
-void RollLink::startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at)
+void RollLink::startMerge (const RollLinkHost::InstanceInfo& row, juce::Point<float> at)
 {
     auto* h = host ();
     if (h == nullptr)
@@ -194,7 +194,7 @@ void RollLink::startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> 
     mergePointer = at;
     mergeNotes.clear ();
     // By name: instances that share the row's name give their notes together.
-    for (auto& n : h->linkedNotes ({}))
+    for (auto& n : h->collectLinkedNotes ({}))
         if (n.name == row.name)
             mergeNotes.push_back (std::move (n.note));
     ctx.panels.linkPanelOpen = false;
@@ -229,7 +229,7 @@ void RollLink::editClicked (InstanceId instance)
     if (h->linkEditTarget () == instance)
         h->stopLinkEdit ();
     else if (h->startLinkEdit (instance) == RollLinkHost::LinkResult::refused)
-        showNotice (h->linkInstanceName (instance) + " is already editing your notes");
+        showNotice (h->nameOf (instance) + " is already editing your notes");
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
 }
@@ -243,7 +243,7 @@ void RollLink::synthClicked (InstanceId instance)
     panels.synthSwapDialogOpen = true;
     synthSwapTarget = instance;
     panels.synthSwapRestore = h->linkSynthSource () == instance;
-    panels.synthSwapOtherName = h->linkInstanceName (instance);
+    panels.synthSwapOtherName = h->nameOf (instance);
     ctx.surface.repaint ();
 }
 
@@ -257,7 +257,7 @@ void RollLink::confirmSynthSwap ()
         if (onBeforeSynthSwap)
             onBeforeSynthSwap ();
         if (panels.synthSwapRestore)
-            h->restoreLinkedSynth ();
+            h->restoreOwnSynth ();
         else
             switch (h->useSynthOf (synthSwapTarget))
             {
@@ -356,7 +356,7 @@ bool RollLink::press (const juce::MouseEvent& e)
     }
     float rowY = panelBounds.getY () + 80.0f;
     const float left = panelBounds.getX ();
-    for (const auto& row : h->linkInstances ())
+    for (const auto& row : h->listInstances ())
     {
         if (row.self)
             continue;
@@ -492,7 +492,7 @@ bool RollLink::doubleClick (const juce::MouseEvent& e)
 {
     if (! ctx.panels.linkPanelShown () || ! ownRowBounds.contains (e.position))
         return false;
-    startRename ();
+    startLinkRename ();
     return true;
 }
 
@@ -555,13 +555,13 @@ void RollLink::drawMiniRoll (juce::Graphics& g, const std::vector<const NoteData
         g.fillRectList (bars);
 }
 
-void RollLink::paintGhosts (juce::Graphics& g)
+void RollLink::drawLinkedGhostNotes (juce::Graphics& g)
 {
     auto* h = host ();
     if (h == nullptr)
         return;
     syncLinkInfo ();
-    auto ghosts = h->linkedNotes (hidden);
+    auto ghosts = h->collectLinkedNotes (hidden);
     const auto self = h->linkSelf ();
     if (h->linkEditTarget () != nullptr && ! isHidden (self))
     {
@@ -570,7 +570,7 @@ void RollLink::paintGhosts (juce::Graphics& g)
         {
             juce::uint32 colour = 0xff78909c;
             juce::String name ("Original");
-            for (const auto& row : h->linkInstances ())
+            for (const auto& row : h->listInstances ())
                 if (row.self)
                 {
                     colour = juce::Colour (row.colour).withSaturation (0.3f).getARGB ();
@@ -647,7 +647,7 @@ void RollLink::paintGhosts (juce::Graphics& g)
     }
 }
 
-void RollLink::paintPanel (juce::Graphics& g)
+void RollLink::drawLinkPanel (juce::Graphics& g)
 {
     auto& panels = ctx.panels;
     auto* h = host ();
@@ -660,8 +660,8 @@ void RollLink::paintPanel (juce::Graphics& g)
     }
     painter.settleHeldBackground ();
     const auto accent = Theme::get ().accent ();
-    const auto rows = h->linkInstances ();
-    RollLinkHost::LinkRow own{h->linkSelf (), "Quirkstave", 0, 0, true};
+    const auto rows = h->listInstances ();
+    RollLinkHost::InstanceInfo own{h->linkSelf (), "Quirkstave", 0, 0, true};
     int others = 0;
     for (const auto& row : rows)
         if (row.self)
@@ -748,7 +748,7 @@ void RollLink::paintPanel (juce::Graphics& g)
         {
             if (! collected)
             {
-                all = h->linkedNotes ({});
+                all = h->collectLinkedNotes ({});
                 for (const auto& n : all)
                     byInstance[n.instance].push_back (&n.note);
                 collected = true;
@@ -843,7 +843,7 @@ void RollLink::paintPanel (juce::Graphics& g)
     }
 }
 
-void RollLink::paintDragPreview (juce::Graphics& g)
+void RollLink::drawLinkDragPreview (juce::Graphics& g)
 {
     if (! mergePending)
         return;

@@ -41,8 +41,8 @@ public:
     bool isHidden (InstanceId instance) const { return hidden.count (instance) != 0; }
     /** Where the card goes for that many other instances, its drag offset applied. */
     juce::Rectangle<float> placeCard (int others) const;
-    void startRename ();
-    void commitRename (bool commit);
+    void startLinkRename ();
+    void commitLinkRename (bool commit);
     /** The fading notice under the panel. */
     void showNotice (const juce::String& text);
 
@@ -73,7 +73,7 @@ public:
     int thumbnailRenders = 0; // tests look
 
     //==================================================================== merge
-    void startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at);
+    void startMerge (const RollLinkHost::InstanceInfo& row, juce::Point<float> at);
     /** Adds copies of the notes as one undo step: not smart-linked, fresh ids and keys. */
     void applyLinkMerge (const std::vector<NoteData>& toAdd);
     bool mergePending = false;
@@ -106,9 +106,9 @@ public:
     bool panelHolds (juce::Point<float> p) const;
 
     //==================================================================== painting
-    void paintGhosts (juce::Graphics& g);
-    void paintPanel (juce::Graphics& g);
-    void paintDragPreview (juce::Graphics& g);
+    void drawLinkedGhostNotes (juce::Graphics& g);
+    void drawLinkPanel (juce::Graphics& g);
+    void drawLinkDragPreview (juce::Graphics& g);
     /** Lays the notes of one instance into a box as the row thumbnails do (empty: nothing). */
     static void drawMiniRoll (juce::Graphics& g, const std::vector<const NoteData*>& notes, juce::Rectangle<float> box,
                               juce::Colour colour, float minStroke, float corner);
@@ -121,9 +121,9 @@ private:
     bool press (const juce::MouseEvent& e);
 
 private:
-    OwnerPass<RollLink, &RollLink::paintGhosts> ghostsPass{*this};
-    OwnerPass<RollLink, &RollLink::paintPanel> panelPass{*this};
-    OwnerPass<RollLink, &RollLink::paintDragPreview> dragPreviewPass{*this};
+    OwnerPass<RollLink, &RollLink::drawLinkedGhostNotes> ghostsPass{*this};
+    OwnerPass<RollLink, &RollLink::drawLinkPanel> panelPass{*this};
+    OwnerPass<RollLink, &RollLink::drawLinkDragPreview> dragPreviewPass{*this};
 
     JUCE_DECLARE_NON_COPYABLE (RollLink)
 };

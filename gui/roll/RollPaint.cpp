@@ -556,7 +556,7 @@ void PianoRollEditor::refreshView ()
     corner.recordArmed = host != nullptr && host->isRecordArmed ();
     corner.recArmPanelOpen = panels.recArmPanelOpen;
     corner.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;
-    corner.otherInstances = host != nullptr ? host->otherInstanceCount () : 0;
+    corner.otherInstances = host != nullptr ? host->countOthers () : 0;
     corner.synthSwapDialogOpen = panels.synthSwapDialogOpen;
     corner.synthSwapRestore = panels.synthSwapRestore;
     corner.synthSwapOtherName = panels.synthSwapOtherName;

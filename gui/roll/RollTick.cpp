@@ -253,7 +253,7 @@ bool RollTick::step ()
         if (++linkPollCounter > 7)
         {
             linkPollCounter = 0;
-            if (host->otherInstanceCount () > 0 || parts.ctx.panels.linkPanelShown ())
+            if (host->countOthers () > 0 || parts.ctx.panels.linkPanelShown ())
                 parts.ctx.surface.repaint ();
         }
     }

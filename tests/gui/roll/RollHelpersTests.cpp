@@ -389,11 +389,11 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkTint, 0u);
 
-    own.startNoteLink (&other);
+    own.startLinkEdit (&other);
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkTint, instanceRegistry ().getInstanceColour (&other));
     EXPECT_NE (roll.rollView.linkTint, 0u);
-    own.endNoteLink ();
+    own.stopLinkEdit ();
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkTint, 0u);
 

@@ -41,17 +41,17 @@ struct LinkHost : test::FakeRollHost
     juce::String ownName{"Quirkstave 1"};
 
     static Id idOf (size_t i) { return reinterpret_cast<Id> ((std::uintptr_t) (0x1000 + 16 * i)); }
-    int otherInstanceCount () const override { return (int) others.size (); }
+    int countOthers () const override { return (int) others.size (); }
     Id linkSelf () const override { return this; }
-    std::vector<LinkRow> linkInstances () override
+    std::vector<InstanceInfo> listInstances () override
     {
-        std::vector<LinkRow> rows{{this, ownName, 0xff6366f1, 3, true}};
+        std::vector<InstanceInfo> rows{{this, ownName, 0xff6366f1, 3, true}};
         for (size_t i = 0; i < others.size (); ++i)
             rows.push_back (
                 {idOf (i), others[i].name, others[i].colour, (int) others[i].notes.size (), false, others[i].version});
         return rows;
     }
-    std::vector<RollHost::LinkedNote> linkedNotes (const std::set<Id>& excluded) override
+    std::vector<RollHost::LinkedNote> collectLinkedNotes (const std::set<Id>& excluded) override
     {
         std::vector<RollHost::LinkedNote> out;
         for (size_t i = 0; i < others.size (); ++i)
@@ -81,7 +81,7 @@ struct LinkHost : test::FakeRollHost
                 return true;
         return false;
     }
-    juce::String linkInstanceName (Id id) const override
+    juce::String nameOf (Id id) const override
     {
         if (id == this)
             return ownName;
@@ -92,7 +92,7 @@ struct LinkHost : test::FakeRollHost
     }
     Result startLinkEdit (Id id) override
     {
-        calls.add ("edit " + linkInstanceName (id));
+        calls.add ("edit " + nameOf (id));
         if (editAnswer == Result::done)
             editTarget = id;
         return editAnswer;
@@ -104,12 +104,12 @@ struct LinkHost : test::FakeRollHost
     }
     Result useSynthOf (Id id) override
     {
-        calls.add ("synth " + linkInstanceName (id));
+        calls.add ("synth " + nameOf (id));
         if (synthAnswer == Result::done)
             synthSource = id;
         return synthAnswer;
     }
-    void restoreLinkedSynth () override
+    void restoreOwnSynth () override
     {
         calls.add ("restore synth");
         synthSource = nullptr;
@@ -449,12 +449,12 @@ TEST_F (LinkFixture, ADoubleClickOnTheOwnRowRenamesThisInstance)
     EXPECT_EQ (field.getText (), "Quirkstave 1");
     EXPECT_EQ (field.getWidth (), 222);
     field.setText ("Lead");
-    roll.link.commitRename (true);
+    roll.link.commitLinkRename (true);
     EXPECT_EQ (roll.link.renameEditor, nullptr);
     EXPECT_EQ (host.calls.joinIntoString ("|"), "rename Lead");
 
-    roll.link.startRename ();
-    roll.link.commitRename (false);
+    roll.link.startLinkRename ();
+    roll.link.commitLinkRename (false);
     EXPECT_EQ (host.calls.size (), 1) << "Escape renames nothing";
 
     // Under an open modal the row is out of reach.
