@@ -38,7 +38,7 @@ public:
     void publishHiddenInstances ();
     /** Shows or hides an instance's notes as ghosts (this instance's own set-aside notes too). */
     void toggleHidden (InstanceId instance);
-    bool isHidden (InstanceId instance) const { return hidden.count (instance) != 0; }
+    bool isHidden (InstanceId instance) const { return linkHiddenInstances.count (instance) != 0; }
     /** Where the card goes for that many other instances, its drag offset applied. */
     juce::Rectangle<float> placeCard (int others) const;
     void startLinkRename ();
@@ -46,20 +46,20 @@ public:
     /** The fading notice under the panel. */
     void showNotice (const juce::String& text);
 
-    juce::Point<float> panelOffset, panelGrab;
-    bool panelDragging = false;
+    juce::Point<float> linkPanelOffset, linkPanelGrab;
+    bool linkPanelDragging = false;
     bool pressTaken = false; // the press was the panel's or the card's: so are its drags and release
-    juce::Rectangle<float> panelBounds, closeBounds, ownRowBounds, originalToggleBounds;
-    struct RowHit
+    juce::Rectangle<float> linkPanelBounds, linkCloseBounds, linkOwnRowBounds, linkOriginalToggleBounds;
+    struct LinkRowHit
     {
         InstanceId instance = nullptr;
         juce::Rectangle<float> edit, synth;
     };
-    std::vector<RowHit> rowHits;
-    std::set<InstanceId> hidden;
-    bool infoInitialised = false;
-    int otherCount = 0;
-    std::unique_ptr<juce::TextEditor> renameEditor;
+    std::vector<LinkRowHit> linkRowHits;
+    std::set<InstanceId> linkHiddenInstances;
+    bool linkInfoInitialised = false;
+    int linkOtherCount = 0;
+    std::unique_ptr<juce::TextEditor> linkRenameEditor;
     /** Each other instance's row thumbnail as last drawn, kept while its notes' version, its
         hidden state and the paint scale hold. */
     struct Thumbnail
@@ -76,12 +76,12 @@ public:
     void startMerge (const RollLinkHost::InstanceInfo& row, juce::Point<float> at);
     /** Adds copies of the notes as one undo step: not smart-linked, fresh ids and keys. */
     void applyLinkMerge (const std::vector<NoteData>& toAdd);
-    bool mergePending = false;
-    InstanceId mergeSource = nullptr;
-    juce::String mergeSourceName;
-    juce::uint32 mergeColour = 0;
-    juce::Point<float> mergePointer;
-    std::vector<NoteData> mergeNotes;
+    bool linkMergePending = false;
+    InstanceId linkMergeSource = nullptr;
+    juce::String linkMergeSourceName;
+    juce::uint32 linkMergeColour = 0;
+    juce::Point<float> linkMergePointer;
+    std::vector<NoteData> linkMergeNotes;
 
     //==================================================================== edit and synth
     void editClicked (InstanceId instance);
