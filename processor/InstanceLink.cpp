@@ -36,69 +36,69 @@ SynthHost& InstanceLink::ownSynth () const
     return self.getParts ().getSynthHost ();
 }
 
-std::vector<NoteData> InstanceLink::ownNotes () const
+std::vector<NoteData> InstanceLink::getOwnNotes () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (noteTarget != nullptr && stash != nullptr)
-        return stash->notes;
+    if (editTarget != nullptr && backup != nullptr)
+        return backup->notes;
     return ownSequence ().getNotesWithoutPreview ();
 }
 
-QuirkstaveAudioProcessor* InstanceLink::noteLinked () const
+QuirkstaveAudioProcessor* InstanceLink::getEditTarget () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return noteTarget;
+    return editTarget;
 }
 
-QuirkstaveAudioProcessor* InstanceLink::synthLinked () const
+QuirkstaveAudioProcessor* InstanceLink::getSynthSource () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return synthSource;
 }
 
-std::uint64_t InstanceLink::lastPushedVersion () const
+std::uint64_t InstanceLink::getLastWrittenVersion () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return pushedVersion;
+    return lastWrittenVersion;
 }
 
 //============================================================================== notes
-void InstanceLink::startNoteLink (QuirkstaveAudioProcessor* target)
+void InstanceLink::startLinkEdit (QuirkstaveAudioProcessor* target)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == &self || ! instanceRegistry ().contains (target))
         return;
     // Editing an instance that edits this one (also through others) would feed edits round in a loop.
-    if (chainReaches (target->getNoteLinkedInstance (), &self,
-                      [] (QuirkstaveAudioProcessor* p) { return p->getNoteLinkedInstance (); }))
+    if (chainReaches (target->getEditTarget (), &self,
+                      [] (QuirkstaveAudioProcessor* p) { return p->getEditTarget (); }))
     {
-        refused = true;
+        linkRefused = true;
         return;
     }
     // The instance edited so far keeps every edit made here.
-    if (auto* previous = noteLinked (); previous != nullptr && previous != target)
-        pushLinkedEdits ();
+    if (auto* previous = getEditTarget (); previous != nullptr && previous != target)
+        writeBackLinkEdit ();
     const auto borrowed = target->getParts ().getMainSequence ().getNotesCopy ();
 
     const std::lock_guard<std::mutex> lock (mutex);
-    if (stash == nullptr)
-        stash = std::make_unique<Stash> ();
-    if (stash->notes.empty () && noteTarget == nullptr)
-        stash->notes = ownSequence ().getNotesWithoutPreview ();
+    if (backup == nullptr)
+        backup = std::make_unique<LinkBackup> ();
+    if (backup->notes.empty () && editTarget == nullptr)
+        backup->notes = ownSequence ().getNotesWithoutPreview ();
     ownSequence ().stopPlayingState ();
     ownSequence ().pushUndoSnapshot ();
     ownSequence ().replaceNotesWithNewIds (borrowed);
-    pushedVersion = ownSequence ().getVersion ();
-    noteTarget = target;
+    lastWrittenVersion = ownSequence ().getVersion ();
+    editTarget = target;
 }
 
-void InstanceLink::pushLinkedEdits ()
+void InstanceLink::writeBackLinkEdit ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QuirkstaveAudioProcessor* target = nullptr;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        target = noteTarget;
+        target = editTarget;
     }
     if (target == nullptr || ! instanceRegistry ().contains (target))
         return;
@@ -107,59 +107,59 @@ void InstanceLink::pushLinkedEdits ()
     target->getParts ().getMainSequence ().pushUndoSnapshot ();
     target->getParts ().getMainSequence ().replaceNotesWithNewIds (edited);
     const std::lock_guard<std::mutex> lock (mutex);
-    pushedVersion = version;
+    lastWrittenVersion = version;
 }
 
-void InstanceLink::endNoteLink ()
+void InstanceLink::stopLinkEdit ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (stash == nullptr)
+        if (backup == nullptr)
             return;
     }
-    pushLinkedEdits ();
+    writeBackLinkEdit ();
 
     const std::lock_guard<std::mutex> lock (mutex);
-    if (stash == nullptr)
+    if (backup == nullptr)
         return;
-    if (noteTarget != nullptr)
+    if (editTarget != nullptr)
     {
         ownSequence ().pushUndoSnapshot ();
-        ownSequence ().replaceNotesWithNewIds (stash->notes);
+        ownSequence ().replaceNotesWithNewIds (backup->notes);
     }
-    stash->notes.clear ();
-    noteTarget = nullptr;
-    pushedVersion = 0;
+    backup->notes.clear ();
+    editTarget = nullptr;
+    lastWrittenVersion = 0;
     if (synthSource == nullptr)
-        stash.reset ();
+        backup.reset ();
 }
 
-void InstanceLink::dropForStateLoad ()
+void InstanceLink::endLinkEdit ()
 {
     bool pushFirst = false;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (noteTarget == nullptr)
+        if (editTarget == nullptr)
             return;
-        pushFirst = ownSequence ().getVersion () != pushedVersion;
+        pushFirst = ownSequence ().getVersion () != lastWrittenVersion;
     }
     if (pushFirst)
-        pushLinkedEdits ();
+        writeBackLinkEdit ();
 
     const std::lock_guard<std::mutex> lock (mutex);
-    if (stash != nullptr)
-        stash->notes.clear ();
-    noteTarget = nullptr;
-    pushedVersion = 0;
+    if (backup != nullptr)
+        backup->notes.clear ();
+    editTarget = nullptr;
+    lastWrittenVersion = 0;
     if (synthSource == nullptr)
-        stash.reset ();
+        backup.reset ();
 }
 
 //============================================================================== synth
-std::array<InstanceLink::StashedMapping, 128> InstanceLink::currentMappings () const
+std::array<InstanceLink::SavedMapping, 128> InstanceLink::currentMappings () const
 {
-    std::array<StashedMapping, 128> out;
+    std::array<SavedMapping, 128> out;
     for (int i = 0; i < 128; ++i)
         if (auto* mp = self.getMappableParameter (i))
         {
@@ -169,23 +169,23 @@ std::array<InstanceLink::StashedMapping, 128> InstanceLink::currentMappings () c
     return out;
 }
 
-bool InstanceLink::borrowSynth (QuirkstaveAudioProcessor* target)
+bool InstanceLink::useSynthOf (QuirkstaveAudioProcessor* target)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == &self || ! instanceRegistry ().contains (target))
         return false;
-    if (chainReaches (target->getSynthLinkedInstance (), &self,
-                      [] (QuirkstaveAudioProcessor* p) { return p->getSynthLinkedInstance (); }))
+    if (chainReaches (target->getSynthSource (), &self,
+                      [] (QuirkstaveAudioProcessor* p) { return p->getSynthSource (); }))
     {
-        refused = true;
+        linkRefused = true;
         return false;
     }
 
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (stash == nullptr)
-            stash = std::make_unique<Stash> ();
-        if (stash->synthState == nullptr)
+        if (backup == nullptr)
+            backup = std::make_unique<LinkBackup> ();
+        if (backup->synthState == nullptr)
         {
             // Every field of every mapping, FX slots and mixes included: they all come back.
             std::unique_ptr<juce::XmlElement> own;
@@ -200,13 +200,13 @@ bool InstanceLink::borrowSynth (QuirkstaveAudioProcessor* target)
             if (own == nullptr)
             {
                 DBG ("Link: this instance's own synth could not be set aside; nothing borrowed");
-                if (noteTarget == nullptr)
-                    stash.reset ();
+                if (editTarget == nullptr)
+                    backup.reset ();
                 return false;
             }
-            stash->synthState = std::move (own);
-            stash->instrumentMode = self.getInstrumentMode ();
-            stash->mappings = currentMappings ();
+            backup->synthState = std::move (own);
+            backup->instrumentMode = self.getInstrumentMode ();
+            backup->mappings = currentMappings ();
         }
     }
 
@@ -260,19 +260,19 @@ void InstanceLink::restoreOwnSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::unique_ptr<juce::XmlElement> state;
-    std::array<StashedMapping, 128> mappings;
+    std::array<SavedMapping, 128> mappings;
     auto mode = InstrumentMode::hostedPlugin;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (stash == nullptr || stash->synthState == nullptr)
+        if (backup == nullptr || backup->synthState == nullptr)
             return;
-        state = std::move (stash->synthState);
-        mappings = stash->mappings;
-        mode = stash->instrumentMode;
-        stash->mappings = {};
+        state = std::move (backup->synthState);
+        mappings = backup->mappings;
+        mode = backup->instrumentMode;
+        backup->mappings = {};
         synthSource = nullptr;
-        if (noteTarget == nullptr)
-            stash.reset ();
+        if (editTarget == nullptr)
+            backup.reset ();
     }
 
     self.setInstrumentMode (mode);
@@ -303,23 +303,23 @@ void InstanceLink::restoreOwnSynth ()
 std::vector<quirkstave::NoteData> InstanceLink::savedOwnNotes () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (noteTarget != nullptr && stash != nullptr)
-        return stash->notes;
+    if (editTarget != nullptr && backup != nullptr)
+        return backup->notes;
     return {};
 }
 
-void InstanceLink::instanceRemoved (QuirkstaveAudioProcessor* removed)
+void InstanceLink::onInstanceRemoved (QuirkstaveAudioProcessor* removed)
 {
-    if (synthLinked () == removed)
+    if (getSynthSource () == removed)
         restoreOwnSynth ();
-    if (noteLinked () == removed)
-        endNoteLink ();
+    if (getEditTarget () == removed)
+        stopLinkEdit ();
     // Whatever the link operations left, no pointer to the removed instance may stay.
     const std::lock_guard<std::mutex> lock (mutex);
     if (synthSource == removed)
         synthSource = nullptr;
-    if (noteTarget == removed)
-        noteTarget = nullptr;
+    if (editTarget == removed)
+        editTarget = nullptr;
 }
 
 } // namespace quirkstave

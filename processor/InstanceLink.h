@@ -25,54 +25,54 @@ class SynthHost;
 
     Lock order: registry, link, sequence. The link mutex is never held across a call into another
     instance, so two instances linking at once cannot deadlock on each other's link mutex.
-    Message thread, but for the getters (any thread, under the link mutex) and the state load's
-    drop (the loading thread). */
+    Message thread, but for the getters (any thread, under the link mutex) and endLinkEdit (the
+    loading thread). */
 class InstanceLink
 {
 public:
     explicit InstanceLink (QuirkstaveAudioProcessor& owner) noexcept : self (owner) {}
 
-    std::vector<quirkstave::NoteData> ownNotes () const;              // any thread
-    std::vector<quirkstave::NoteData> savedOwnNotes () const;         // message thread: empty while no note link
-    QuirkstaveAudioProcessor* noteLinked () const;                    // any thread
-    QuirkstaveAudioProcessor* synthLinked () const;                   // any thread
-    std::uint64_t lastPushedVersion () const;                         // any thread
-    bool takeRefused () noexcept { return refused.exchange (false); } // any thread
+    std::vector<quirkstave::NoteData> getOwnNotes () const;   // any thread
+    std::vector<quirkstave::NoteData> savedOwnNotes () const; // message thread: empty while no note link
+    QuirkstaveAudioProcessor* getEditTarget () const;         // any thread
+    QuirkstaveAudioProcessor* getSynthSource () const;        // any thread
+    std::uint64_t getLastWrittenVersion () const;             // any thread
+    bool takeLinkRefused () noexcept { return linkRefused.exchange (false); } // any thread
 
-    void startNoteLink (QuirkstaveAudioProcessor* target);
-    void pushLinkedEdits ();
-    void endNoteLink ();
-    void dropForStateLoad (); // the loading thread
-    bool borrowSynth (QuirkstaveAudioProcessor* target);
+    void startLinkEdit (QuirkstaveAudioProcessor* target);
+    void writeBackLinkEdit ();
+    void stopLinkEdit ();
+    void endLinkEdit (); // the loading thread
+    bool useSynthOf (QuirkstaveAudioProcessor* target);
     void restoreOwnSynth ();
     /** Registry unlocked: whatever the link held of the removed instance ends. */
-    void instanceRemoved (QuirkstaveAudioProcessor* removed);
+    void onInstanceRemoved (QuirkstaveAudioProcessor* removed);
 
 private:
-    struct StashedMapping
+    struct SavedMapping
     {
         int hostedParam = -1, fxSlot = -1;
         juce::String name;
     };
     /** This instance's own things while a link lasts. */
-    struct Stash
+    struct LinkBackup
     {
         std::unique_ptr<juce::XmlElement> synthState; // null until a synth link starts
         InstrumentMode instrumentMode = InstrumentMode::hostedPlugin;
-        std::array<StashedMapping, 128> mappings;
+        std::array<SavedMapping, 128> mappings;
         std::vector<quirkstave::NoteData> notes; // empty until a note link starts
     };
-    std::array<StashedMapping, 128> currentMappings () const;
+    std::array<SavedMapping, 128> currentMappings () const;
     NoteSequence& ownSequence () const;
     SynthHost& ownSynth () const;
 
     QuirkstaveAudioProcessor& self;
     mutable std::mutex mutex;
-    QuirkstaveAudioProcessor* noteTarget = nullptr;  // under mutex
+    QuirkstaveAudioProcessor* editTarget = nullptr;  // under mutex
     QuirkstaveAudioProcessor* synthSource = nullptr; // under mutex
-    std::unique_ptr<Stash> stash;                    // under mutex
-    std::uint64_t pushedVersion = 0;                 // under mutex
-    std::atomic<bool> refused{false};
+    std::unique_ptr<LinkBackup> backup;              // under mutex
+    std::uint64_t lastWrittenVersion = 0;            // under mutex
+    std::atomic<bool> linkRefused{false};
 
     JUCE_DECLARE_NON_COPYABLE (InstanceLink)
 };

@@ -18,9 +18,9 @@ void InstanceRegistry::registerInstance (Processor* p, VersionProvider version, 
     entry.notesProvider = std::move (notes);
     entries.emplace (p, std::move (entry));
 
-    for (auto& [owner, record] : viewRecords)
-        if (record.flag && owner != p)
-            record.first.insert (p);
+    for (auto& [owner, record] : linkInfos)
+        if (record.initialised && owner != p)
+            record.hidden.insert (p);
 }
 
 void InstanceRegistry::addRemovalListener (Processor* p, RemovalListener listener)
@@ -49,7 +49,7 @@ void InstanceRegistry::unregisterInstance (Processor* p)
 
     const std::lock_guard<std::mutex> lock (mutex);
     entries.erase (p);
-    viewRecords.erase (p);
+    linkInfos.erase (p);
 }
 
 void InstanceRegistry::setInstanceName (Processor* p, const juce::String& name)
@@ -71,7 +71,7 @@ int InstanceRegistry::countOthers (const Processor* p) const
     return (int) entries.size () - (int) entries.count (p);
 }
 
-juce::String InstanceRegistry::getInstanceName (const Processor* p) const
+juce::String InstanceRegistry::nameOf (const Processor* p) const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     const auto it = entries.find (p);
@@ -142,32 +142,32 @@ InstanceRegistry::collectLinkedNotes (const Processor* caller, const std::set<co
     return out;
 }
 
-std::set<InstanceRegistry::Processor*> InstanceRegistry::syncViewRecord (Processor* p)
+std::set<InstanceRegistry::Processor*> InstanceRegistry::syncLinkInfo (Processor* p)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    auto& record = viewRecords[p];
-    record.flag = true;
+    auto& record = linkInfos[p];
+    record.initialised = true;
     for (const auto& [other, entry] : entries)
     {
         juce::ignoreUnused (entry);
         auto* o = const_cast<Processor*> (other);
-        if (o != p && record.second.insert (o).second)
-            record.first.insert (o);
+        if (o != p && record.seen.insert (o).second)
+            record.hidden.insert (o);
     }
-    return record.first;
+    return record.hidden;
 }
 
-InstanceRegistry::ViewRecord InstanceRegistry::getViewRecord (const Processor* p) const
+InstanceRegistry::LinkInfo InstanceRegistry::getLinkInfo (const Processor* p) const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    const auto it = viewRecords.find (p);
-    return it != viewRecords.end () ? it->second : ViewRecord{};
+    const auto it = linkInfos.find (p);
+    return it != linkInfos.end () ? it->second : LinkInfo{};
 }
 
-void InstanceRegistry::editViewRecord (Processor* p, const std::function<void (ViewRecord&)>& edit)
+void InstanceRegistry::editLinkInfo (Processor* p, const std::function<void (LinkInfo&)>& edit)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    edit (viewRecords[p]);
+    edit (linkInfos[p]);
 }
 
 InstanceRegistry& instanceRegistry ()

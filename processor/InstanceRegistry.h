@@ -39,11 +39,12 @@ public:
         juce::int64 cachedVersion = -1;
     };
 
-    /** Kept for the Link panel, which gives the flag and the sets their meaning. */
-    struct ViewRecord
+    /** One instance's view of the others in its Link panel; under the registry's mutex. */
+    struct LinkInfo
     {
-        bool flag = false;
-        std::set<Processor*> first, second;
+        bool initialised = false;
+        std::set<Processor*> hidden; // whose notes it does not show as ghosts
+        std::set<Processor*> seen;   // whom it has been told about
     };
 
     /** One row of a listing. */
@@ -73,7 +74,7 @@ public:
     void registerInstance (Processor* p, VersionProvider version, NotesProvider notes);
     void addRemovalListener (Processor* p, RemovalListener listener);
     /** Drops the processor's listener, tells every other listener (the processor is still
-        registered meanwhile), then drops its entry and view record. */
+        registered meanwhile), then drops its entry and link info. */
     void unregisterInstance (Processor* p);
 
     /** An empty name gives "Quirkstave"; an unregistered processor is ignored. */
@@ -81,7 +82,7 @@ public:
     bool contains (const Processor* p) const;
     /** How many registered instances there are besides p (p itself need not be registered). Any thread. */
     int countOthers (const Processor* p) const;
-    juce::String getInstanceName (const Processor* p) const; // empty when not registered
+    juce::String nameOf (const Processor* p) const; // empty when not registered
     juce::uint32 getInstanceColour (const Processor* p) const;
     bool hasRemovalListener (const Processor* p) const;
     /** A registered instance's notes from its entry's cache, refilled through its providers when
@@ -94,13 +95,13 @@ public:
     /** The cached notes of every other instance not in excluded, in key order, caches refreshed.
         Message thread. */
     std::vector<LinkedNote> collectLinkedNotes (const Processor* caller, const std::set<const Processor*>& excluded);
-    /** Marks p's view record as in use and adds every instance it has not seen yet to both of
-        its sets; returns the first set (the hidden one). Message thread. */
-    std::set<Processor*> syncViewRecord (Processor* p);
+    /** Marks p's link info initialised and adds every instance it has not seen yet to its seen
+        and hidden sets; returns the hidden set. Message thread. */
+    std::set<Processor*> syncLinkInfo (Processor* p);
 
-    ViewRecord getViewRecord (const Processor* p) const;
-    /** Creates the record when there is none. The edit runs under the registry's mutex. */
-    void editViewRecord (Processor* p, const std::function<void (ViewRecord&)>& edit);
+    LinkInfo getLinkInfo (const Processor* p) const;
+    /** Creates the link info when there is none. The edit runs under the registry's mutex. */
+    void editLinkInfo (Processor* p, const std::function<void (LinkInfo&)>& edit);
 
 private:
     static void refresh (InstanceEntry& entry); // under the mutex
@@ -108,7 +109,7 @@ private:
     std::map<const Processor*, InstanceEntry> entries;
     juce::uint32 serial = 0;
     std::vector<std::pair<const Processor*, RemovalListener>> listeners;
-    std::map<const Processor*, ViewRecord> viewRecords;
+    std::map<const Processor*, LinkInfo> linkInfos;
 };
 
 /** The registry of this process: created on first use (from any thread), never destroyed before

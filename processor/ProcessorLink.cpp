@@ -13,53 +13,53 @@ namespace quirkstave
 // This instance's notes as other instances list them and the state writer saves them. Any thread.
 std::vector<NoteData> QuirkstaveAudioProcessor::getOwnNotes () const
 {
-    return core->link->ownNotes ();
+    return core->link->getOwnNotes ();
 }
 
-QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getNoteLinkedInstance () const
+QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getEditTarget () const
 {
-    return core->link->noteLinked ();
+    return core->link->getEditTarget ();
 }
 
-QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getSynthLinkedInstance () const
+QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getSynthSource () const
 {
-    return core->link->synthLinked ();
+    return core->link->getSynthSource ();
 }
 
 // A link was refused because the other instance is linked to this one; taken once. Any thread.
 bool QuirkstaveAudioProcessor::takeLinkRefused () noexcept
 {
-    return core->link->takeRefused ();
+    return core->link->takeLinkRefused ();
 }
 
 // Link (see ProcessorLink.cpp), message thread: edit another instance's notes, or play its synth with its mappings;
 // this instance's own notes, synth and mappings are set aside and come back when the link ends, also when the other
 // instance goes away.
-void QuirkstaveAudioProcessor::startNoteLink (QuirkstaveAudioProcessor* target)
+void QuirkstaveAudioProcessor::startLinkEdit (QuirkstaveAudioProcessor* target)
 {
-    core->link->startNoteLink (target);
+    core->link->startLinkEdit (target);
 }
 
-void QuirkstaveAudioProcessor::pushLinkedEdits ()
+void QuirkstaveAudioProcessor::writeBackLinkEdit ()
 {
-    core->link->pushLinkedEdits ();
+    core->link->writeBackLinkEdit ();
 }
 
-void QuirkstaveAudioProcessor::endNoteLink ()
+void QuirkstaveAudioProcessor::stopLinkEdit ()
 {
-    core->link->endNoteLink ();
+    core->link->stopLinkEdit ();
 }
 
 // A state load replaces the notes: the link ends without giving the own notes back. The loading thread.
-void QuirkstaveAudioProcessor::dropLinkForStateLoad ()
+void QuirkstaveAudioProcessor::endLinkEdit ()
 {
-    core->link->dropForStateLoad ();
+    core->link->endLinkEdit ();
 }
 
 // False when refused or abandoned (the other's synth could not be taken over).
-bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
+bool QuirkstaveAudioProcessor::useSynthOf (QuirkstaveAudioProcessor* target)
 {
-    return core->link->borrowSynth (target);
+    return core->link->useSynthOf (target);
 }
 
 void QuirkstaveAudioProcessor::restoreOwnSynth ()
@@ -74,7 +74,7 @@ void QuirkstaveAudioProcessor::onInstanceRemoved (QuirkstaveAudioProcessor* remo
 
 void ProcessorCore::onInstanceRemoved (QuirkstaveAudioProcessor* removed)
 {
-    link->instanceRemoved (removed);
+    link->onInstanceRemoved (removed);
 }
 
 } // namespace quirkstave

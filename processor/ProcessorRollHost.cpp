@@ -473,13 +473,13 @@ bool ProcessorRollHost::readLiveTakes (LiveTakes& out) const noexcept
 bool ProcessorRollHost::isNoteLinked () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getNoteLinkedInstance () != nullptr;
+    return processor.getEditTarget () != nullptr;
 }
 
 juce::uint32 ProcessorRollHost::linkedInstanceColour () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (auto* linked = processor.getNoteLinkedInstance ())
+    if (auto* linked = processor.getEditTarget ())
         return instanceRegistry ().getInstanceColour (linked);
     return 0;
 }
@@ -487,12 +487,12 @@ juce::uint32 ProcessorRollHost::linkedInstanceColour () const
 void ProcessorRollHost::followNoteLink ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (processor.getNoteLinkedInstance () != nullptr
-        && processor.core->mainSequence.getVersion () != processor.core->link->lastPushedVersion ())
-        processor.pushLinkedEdits ();
+    if (processor.getEditTarget () != nullptr
+        && processor.core->mainSequence.getVersion () != processor.core->link->getLastWrittenVersion ())
+        processor.writeBackLinkEdit ();
 }
 
-int ProcessorRollHost::otherInstanceCount () const
+int ProcessorRollHost::countOthers () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return instanceRegistry ().countOthers (&processor);
@@ -618,10 +618,10 @@ void ProcessorRollHost::refreshPreviewOverlay ()
 void ProcessorRollHost::stopLinkEdit ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.endNoteLink ();
+    processor.stopLinkEdit ();
 }
 
-void ProcessorRollHost::restoreLinkedSynth ()
+void ProcessorRollHost::restoreOwnSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     processor.restoreOwnSynth ();
@@ -672,25 +672,25 @@ void ProcessorRollHost::setTriggerLearnCue (int cue) noexcept
 RollHost::InstanceId ProcessorRollHost::linkEditTarget () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getNoteLinkedInstance ();
+    return processor.getEditTarget ();
 }
 
 RollHost::InstanceId ProcessorRollHost::linkSynthSource () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getSynthLinkedInstance ();
+    return processor.getSynthSource ();
 }
 
-std::vector<RollHost::LinkRow> ProcessorRollHost::linkInstances ()
+std::vector<RollHost::InstanceInfo> ProcessorRollHost::listInstances ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    std::vector<LinkRow> rows;
+    std::vector<InstanceInfo> rows;
     for (const auto& r : instanceRegistry ().listInstances (&processor))
         rows.push_back ({r.instance, r.name, r.colour, r.noteCount, r.self, r.version});
     return rows;
 }
 
-std::vector<RollHost::LinkedNote> ProcessorRollHost::linkedNotes (const std::set<InstanceId>& excluded)
+std::vector<RollHost::LinkedNote> ProcessorRollHost::collectLinkedNotes (const std::set<InstanceId>& excluded)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::set<const QuirkstaveAudioProcessor*> skip;
@@ -708,7 +708,7 @@ std::set<RollHost::InstanceId> ProcessorRollHost::syncLinkHidden ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::set<InstanceId> hidden;
-    for (auto* p : instanceRegistry ().syncViewRecord (&processor))
+    for (auto* p : instanceRegistry ().syncLinkInfo (&processor))
         hidden.insert (p);
     return hidden;
 }
@@ -716,15 +716,15 @@ std::set<RollHost::InstanceId> ProcessorRollHost::syncLinkHidden ()
 void ProcessorRollHost::publishLinkHidden (const std::set<InstanceId>& hidden)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    instanceRegistry ().editViewRecord (&processor,
-                                        [&hidden] (InstanceRegistry::ViewRecord& record)
-                                        {
-                                            record.flag = true;
-                                            record.first.clear ();
-                                            for (auto* id : hidden)
-                                                record.first.insert (const_cast<QuirkstaveAudioProcessor*> (
-                                                    static_cast<const QuirkstaveAudioProcessor*> (id)));
-                                        });
+    instanceRegistry ().editLinkInfo (&processor,
+                                      [&hidden] (InstanceRegistry::LinkInfo& record)
+                                      {
+                                          record.initialised = true;
+                                          record.hidden.clear ();
+                                          for (auto* id : hidden)
+                                              record.hidden.insert (const_cast<QuirkstaveAudioProcessor*> (
+                                                  static_cast<const QuirkstaveAudioProcessor*> (id)));
+                                      });
 }
 
 bool ProcessorRollHost::isLinkInstanceAlive (InstanceId id) const
@@ -733,9 +733,9 @@ bool ProcessorRollHost::isLinkInstanceAlive (InstanceId id) const
     return instanceRegistry ().contains (static_cast<const QuirkstaveAudioProcessor*> (id));
 }
 
-juce::String ProcessorRollHost::linkInstanceName (InstanceId id) const
+juce::String ProcessorRollHost::nameOf (InstanceId id) const
 {
-    return instanceRegistry ().getInstanceName (static_cast<const QuirkstaveAudioProcessor*> (id));
+    return instanceRegistry ().nameOf (static_cast<const QuirkstaveAudioProcessor*> (id));
 }
 
 RollHost::LinkResult ProcessorRollHost::startLinkEdit (InstanceId id)
@@ -744,10 +744,10 @@ RollHost::LinkResult ProcessorRollHost::startLinkEdit (InstanceId id)
     auto* target = registered (id);
     if (target == nullptr || target == &processor)
         return LinkResult::gone;
-    processor.startNoteLink (target);
+    processor.startLinkEdit (target);
     if (processor.takeLinkRefused ())
         return LinkResult::refused;
-    return processor.getNoteLinkedInstance () == target ? LinkResult::done : LinkResult::gone;
+    return processor.getEditTarget () == target ? LinkResult::done : LinkResult::gone;
 }
 
 RollHost::LinkResult ProcessorRollHost::useSynthOf (InstanceId id)
@@ -756,7 +756,7 @@ RollHost::LinkResult ProcessorRollHost::useSynthOf (InstanceId id)
     auto* source = registered (id);
     if (source == nullptr || source == &processor)
         return LinkResult::gone;
-    if (processor.borrowSynth (source))
+    if (processor.useSynthOf (source))
         return LinkResult::done;
     return processor.takeLinkRefused () ? LinkResult::refused : LinkResult::failed;
 }

@@ -129,20 +129,20 @@ public:
     bool isNoteLinked () const override;
     juce::uint32 linkedInstanceColour () const override;
     void followNoteLink () override;
-    int otherInstanceCount () const override;
-    std::vector<LinkRow> linkInstances () override;
-    std::vector<LinkedNote> linkedNotes (const std::set<InstanceId>& excluded) override;
+    int countOthers () const override;
+    std::vector<InstanceInfo> listInstances () override;
+    std::vector<LinkedNote> collectLinkedNotes (const std::set<InstanceId>& excluded) override;
     std::set<InstanceId> syncLinkHidden () override;
     void publishLinkHidden (const std::set<InstanceId>& hidden) override;
     InstanceId linkSelf () const override;
     InstanceId linkEditTarget () const override;
     InstanceId linkSynthSource () const override;
     bool isLinkInstanceAlive (InstanceId id) const override;
-    juce::String linkInstanceName (InstanceId id) const override;
+    juce::String nameOf (InstanceId id) const override;
     LinkResult startLinkEdit (InstanceId id) override;
     void stopLinkEdit () override;
     LinkResult useSynthOf (InstanceId id) override;
-    void restoreLinkedSynth () override;
+    void restoreOwnSynth () override;
     std::vector<NoteData> linkSavedOwnNotes () const override;
     void renameLinkInstance (const juce::String& name) override;
 

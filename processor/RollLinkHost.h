@@ -26,11 +26,11 @@ public:
     /** Pushes this roll's edits to the linked instance when they have not reached it. Message thread. */
     virtual void followNoteLink () = 0;
     /** How many other instances run in this process. Message thread. */
-    virtual int otherInstanceCount () const = 0;
+    virtual int countOthers () const = 0;
 
     /** An instance of this process as the roll knows it: by identity only. */
     using InstanceId = const void*;
-    struct LinkRow
+    struct InstanceInfo
     {
         InstanceId instance = nullptr;
         juce::String name;
@@ -55,9 +55,9 @@ public:
         gone     // the other instance is no longer there
     };
     /** Every instance of the process in a stable order, this one flagged. Message thread. */
-    virtual std::vector<LinkRow> linkInstances () { return {}; }
+    virtual std::vector<InstanceInfo> listInstances () { return {}; }
     /** The notes of every other instance not excluded. Message thread. */
-    virtual std::vector<LinkedNote> linkedNotes (const std::set<InstanceId>& /*excluded*/) { return {}; }
+    virtual std::vector<LinkedNote> collectLinkedNotes (const std::set<InstanceId>& /*excluded*/) { return {}; }
     /** Records that this instance has now seen every other one (the unseen start hidden) and
         returns the instances whose notes it hides. Message thread. */
     virtual std::set<InstanceId> syncLinkHidden () { return {}; }
@@ -67,13 +67,13 @@ public:
     virtual InstanceId linkEditTarget () const { return nullptr; }
     virtual InstanceId linkSynthSource () const { return nullptr; }
     virtual bool isLinkInstanceAlive (InstanceId) const { return false; } // message thread
-    virtual juce::String linkInstanceName (InstanceId) const { return {}; }
+    virtual juce::String nameOf (InstanceId) const { return {}; }
     /** Edits the other instance's notes here (its earlier target gets this roll's edits first). */
     virtual LinkResult startLinkEdit (InstanceId) { return LinkResult::gone; }
     /** Writes the edits back and brings this instance's own notes back. Message thread. */
     virtual void stopLinkEdit () {}
     virtual LinkResult useSynthOf (InstanceId) { return LinkResult::gone; }
-    virtual void restoreLinkedSynth () {} // message thread
+    virtual void restoreOwnSynth () {} // message thread
     /** This instance's own notes, set aside while it edits another one. Message thread. */
     virtual std::vector<NoteData> linkSavedOwnNotes () const { return {}; }
     /** The display name other instances list (blank gives "Quirkstave"); saved with the sketch. */

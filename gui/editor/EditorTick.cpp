@@ -351,7 +351,7 @@ bool EditorTick::followOtherInstances ()
     auto& roll = window.getPianoRoll ();
     juce::uint64 seen = 1469598103934665603ull;
     const auto mix = [&seen] (juce::uint64 v) { seen = (seen ^ v) * 1099511628211ull; };
-    for (const auto& row : window.getProcessor ().getParts ().getRollHost ().linkInstances ())
+    for (const auto& row : window.getProcessor ().getParts ().getRollHost ().listInstances ())
         if (! row.self)
         {
             mix ((juce::uint64) reinterpret_cast<std::uintptr_t> (row.instance));

@@ -216,7 +216,7 @@ void KeyboardBannerPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& chrome = view.chrome;
-    if (! chrome.synthSwapDialogOpen)
+    if (! chrome.synthSwapOpen)
     {
         painted.synthSwapDialogRect = painted.synthSwapConfirmRect = painted.synthSwapCancelRect = {};
         return;
@@ -240,7 +240,7 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     g.fillRect (juce::Rectangle<float> (x + 1.0f, y + 1.0f, 418.0f, 2.0f));
     g.setColour (juce::Colour (0xfff1f5f9));
     g.setFont (fonts.get (RollFonts::appBold, 18.0f));
-    g.drawText (restore ? juce::String ("Restore Your Synth") : "Swap to " + chrome.synthSwapOtherName + "'s Synth",
+    g.drawText (restore ? juce::String ("Restore Your Synth") : "Swap to " + chrome.synthSwapTargetName + "'s Synth",
                 juce::Rectangle<float> (x + 22.0f, y + 22.0f, 376.0f, 24.0f), juce::Justification::centredLeft, true);
     g.setColour (juce::Colour (0xff1e293b));
     g.fillRect (juce::Rectangle<float> (x + 22.0f, y + 52.0f, 376.0f, 1.0f));

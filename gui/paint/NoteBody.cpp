@@ -668,9 +668,9 @@ void RollPainter::paintNoteBody (juce::Graphics& g, const NoteData& note, juce::
         g.drawRoundedRectangle (b.getX () + 0.75f, b.getY () + 0.75f, juce::jmax (0.0f, b.getWidth () - 1.5f),
                                 juce::jmax (0.0f, b.getHeight () - 1.5f), 2.4f, 1.5f);
     }
-    if (juce::Colour (view.linkTint).getAlpha () != 0)
+    if (juce::Colour (view.linkEditTint).getAlpha () != 0)
     {
-        g.setColour (at (juce::Colour (view.linkTint), 0.28f * u));
+        g.setColour (at (juce::Colour (view.linkEditTint), 0.28f * u));
         g.fillRoundedRectangle (b, bodyCorner);
     }
 
@@ -809,7 +809,7 @@ void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& n
         return;
 
     const bool light = Theme::get ().isLight ();
-    const bool tinted = juce::Colour (view.linkTint).getAlpha () != 0;
+    const bool tinted = juce::Colour (view.linkEditTint).getAlpha () != 0;
     const auto shading = planBodyShading (body, view.settings.noteShading, view.settings.noteShadingDepth, light, u,
                                           geometry.pixelsPerRow () * curveThickness);
     const float r = shading.radius;
@@ -872,7 +872,7 @@ void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& n
                           overlayCount);
     }
     if (tinted)
-        shape.fill (canvas, shape.upper, shape.lower, at (juce::Colour (view.linkTint), 0.28f * u).getPixelARGB ());
+        shape.fill (canvas, shape.upper, shape.lower, at (juce::Colour (view.linkEditTint), 0.28f * u).getPixelARGB ());
 
     const bool ownBands = shading.bandCount > overlayCount;
     if (! sameCorners && (shading.ring || ownBands))

@@ -296,9 +296,9 @@ void RollPainter::paintWidthProfile (juce::Graphics& g, const NoteData& note, bo
     g.setColour (juce::Colours::black.withAlpha (0.22f * u));
     g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
     fillNoteShape (g, shape, shape.getBounds (), note, selected, u);
-    if (view.linkTint != 0)
+    if (view.linkEditTint != 0)
     {
-        g.setColour (juce::Colour (view.linkTint).withAlpha (0.28f * u));
+        g.setColour (juce::Colour (view.linkEditTint).withAlpha (0.28f * u));
         g.fillPath (shape);
     }
 }

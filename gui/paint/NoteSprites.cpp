@@ -54,7 +54,7 @@ NotesLayerKey NoteSprites::notesLayerKey (float pixelScale) const
               view.pointSize,
               settings.showPitchPoints ? 1.0f : 0.0f};
     k.theme = Theme::get ().identity ();
-    k.linkTint = view.linkTint;
+    k.linkTint = view.linkEditTint;
     k.pitchColour = {view.pitchColourGlobal ? 1.0 : 0.0, view.pitchColourMin, view.pitchColourMax};
     return k;
 }

@@ -328,8 +328,8 @@ struct ChromeState
     bool recordArmed = false, recArmPanelOpen = false;
     int playbackOffsetMs = 0;
     int otherInstances = 0;
-    bool synthSwapDialogOpen = false, synthSwapRestore = false;
-    juce::String synthSwapOtherName;
+    bool synthSwapOpen = false, synthSwapRestore = false;
+    juce::String synthSwapTargetName;
     juce::uint32 helpBarFadeStartMs = 0;
     bool helpBarFadeStarted = false;
 };

@@ -172,7 +172,7 @@ struct RollView
     bool flatBackground = false;
     float playheadOpacity = 1.0f, playheadSize = 2.0f;
     int currentTool = 0;
-    juce::uint32 linkTint = 0; // the linked instance's colour, 0 when not linked
+    juce::uint32 linkEditTint = 0; // the linked instance's colour, 0 when not linked
 
     //==================================================================== what plays
     std::atomic<double> playheadBeat{0.0};

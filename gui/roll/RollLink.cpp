@@ -89,25 +89,25 @@ void RollLink::syncLinkInfo ()
     auto* h = host ();
     if (h == nullptr)
         return;
-    const int others = h->otherInstanceCount ();
-    if (infoInitialised && others == otherCount)
+    const int others = h->countOthers ();
+    if (linkInfoInitialised && others == linkOtherCount)
         return;
-    infoInitialised = true;
-    otherCount = others;
-    hidden = h->syncLinkHidden ();
+    linkInfoInitialised = true;
+    linkOtherCount = others;
+    linkHiddenInstances = h->syncLinkHidden ();
 }
 
 void RollLink::publishHiddenInstances ()
 {
     if (auto* h = host ())
-        h->publishLinkHidden (hidden);
+        h->publishLinkHidden (linkHiddenInstances);
 }
 
 void RollLink::toggleHidden (InstanceId instance)
 {
     syncLinkInfo ();
-    if (! hidden.insert (instance).second)
-        hidden.erase (instance);
+    if (! linkHiddenInstances.insert (instance).second)
+        linkHiddenInstances.erase (instance);
     publishHiddenInstances ();
     ctx.surface.repaint ();
 }
@@ -116,33 +116,33 @@ juce::Rectangle<float> RollLink::placeCard (int others) const
 {
     const auto& geo = ctx.view.geometry;
     const float h = others == 0 ? 136.0f : 96.0f + 60.0f * (float) others;
-    float x = (float) geo.width - 316.0f - 52.0f * geo.uiScale + panelOffset.x;
+    float x = (float) geo.width - 316.0f - 52.0f * geo.uiScale + linkPanelOffset.x;
     if (x < 0.0f)
         x = 0.0f;
     else
         x = std::min (x, std::max ((float) geo.floatingPanelArea ().getRight () - cardWidth, 0.0f));
     const float header = (float) geo.headerHeight;
-    const float y = juce::jlimit (header, std::max ((float) geo.height - h, header), header + 8.0f + panelOffset.y);
+    const float y = juce::jlimit (header, std::max ((float) geo.height - h, header), header + 8.0f + linkPanelOffset.y);
     return {x, y, cardWidth, h};
 }
 
 void RollLink::showNotice (const juce::String& text)
 {
-    tick.linkMessage = text;
-    tick.linkMessageAlpha = 1.0f;
+    tick.linkNotice = text;
+    tick.linkNoticeAlpha = 1.0f;
     tick.restart ();
     ctx.surface.repaint ();
 }
 
-void RollLink::startRename ()
+void RollLink::startLinkRename ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* h = host ();
-    if (renameEditor != nullptr || h == nullptr)
+    if (linkRenameEditor != nullptr || h == nullptr)
         return;
     const auto accent = Theme::get ().accent ();
-    renameEditor = std::make_unique<juce::TextEditor> ("linkRename");
-    auto& ed = *renameEditor;
+    linkRenameEditor = std::make_unique<juce::TextEditor> ("linkRename");
+    auto& ed = *linkRenameEditor;
     ed.setMultiLine (false);
     ed.setInputRestrictions (32);
     ed.setFont (appBoldFont (12.0f));
@@ -152,27 +152,28 @@ void RollLink::startRename ()
     ed.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
     ed.setColour (juce::TextEditor::outlineColourId, accent);
     ed.setColour (juce::TextEditor::focusedOutlineColourId, accent);
-    ed.setText (h->linkInstanceName (h->linkSelf ()), false);
+    ed.setText (h->nameOf (h->linkSelf ()), false);
     ed.selectAll ();
-    const auto row = ownRowBounds.isEmpty () ? placeCard (otherCount).getPosition () + juce::Point<float> (10.0f, 44.0f)
-                                             : ownRowBounds.getPosition ();
-    const float rowWidth = ownRowBounds.isEmpty () ? 280.0f : ownRowBounds.getWidth ();
+    const auto row = linkOwnRowBounds.isEmpty ()
+                         ? placeCard (linkOtherCount).getPosition () + juce::Point<float> (10.0f, 44.0f)
+                         : linkOwnRowBounds.getPosition ();
+    const float rowWidth = linkOwnRowBounds.isEmpty () ? 280.0f : linkOwnRowBounds.getWidth ();
     ed.setBounds (juce::roundToInt (row.x + 28.0f), juce::roundToInt (row.y + 4.0f),
                   juce::roundToInt (std::max (std::max (rowWidth - 28.0f, 0.0f) - 30.0f, 0.0f)), 20);
-    ed.onReturnKey = [this] { commitRename (true); };
-    ed.onFocusLost = [this] { commitRename (true); };
-    ed.onEscapeKey = [this] { commitRename (false); };
+    ed.onReturnKey = [this] { commitLinkRename (true); };
+    ed.onFocusLost = [this] { commitLinkRename (true); };
+    ed.onEscapeKey = [this] { commitLinkRename (false); };
     ctx.surface.addAndMakeVisible (ed);
     ed.grabKeyboardFocus ();
 }
 
-void RollLink::commitRename (bool commit)
+void RollLink::commitLinkRename (bool commit)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (renameEditor == nullptr)
+    if (linkRenameEditor == nullptr)
         return;
     // The field's callbacks come from its own posted messages, so it may go here.
-    auto field = std::move (renameEditor);
+    auto field = std::move (linkRenameEditor);
     if (commit)
         if (auto* h = host ())
             h->renameLinkInstance (field->getText ());
@@ -182,21 +183,21 @@ void RollLink::commitRename (bool commit)
 }
 
 //============================================================================== merge
-void RollLink::startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at)
+void RollLink::startMerge (const RollLinkHost::InstanceInfo& row, juce::Point<float> at)
 {
     auto* h = host ();
     if (h == nullptr)
         return;
-    mergePending = true;
-    mergeSource = row.instance;
-    mergeSourceName = row.name;
-    mergeColour = row.colour;
-    mergePointer = at;
-    mergeNotes.clear ();
+    linkMergePending = true;
+    linkMergeSource = row.instance;
+    linkMergeSourceName = row.name;
+    linkMergeColour = row.colour;
+    linkMergePointer = at;
+    linkMergeNotes.clear ();
     // By name: instances that share the row's name give their notes together.
-    for (auto& n : h->linkedNotes ({}))
+    for (auto& n : h->collectLinkedNotes ({}))
         if (n.name == row.name)
-            mergeNotes.push_back (std::move (n.note));
+            linkMergeNotes.push_back (std::move (n.note));
     ctx.panels.linkPanelOpen = false;
     ctx.surface.repaint ();
 }
@@ -229,7 +230,7 @@ void RollLink::editClicked (InstanceId instance)
     if (h->linkEditTarget () == instance)
         h->stopLinkEdit ();
     else if (h->startLinkEdit (instance) == RollLinkHost::LinkResult::refused)
-        showNotice (h->linkInstanceName (instance) + " is already editing your notes");
+        showNotice (h->nameOf (instance) + " is already editing your notes");
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
 }
@@ -240,10 +241,10 @@ void RollLink::synthClicked (InstanceId instance)
     if (h == nullptr)
         return;
     auto& panels = ctx.panels;
-    panels.synthSwapDialogOpen = true;
+    panels.synthSwapOpen = true;
     synthSwapTarget = instance;
     panels.synthSwapRestore = h->linkSynthSource () == instance;
-    panels.synthSwapOtherName = h->linkInstanceName (instance);
+    panels.synthSwapTargetName = h->nameOf (instance);
     ctx.surface.repaint ();
 }
 
@@ -251,21 +252,21 @@ void RollLink::confirmSynthSwap ()
 {
     auto* h = host ();
     auto& panels = ctx.panels;
-    panels.synthSwapDialogOpen = false;
+    panels.synthSwapOpen = false;
     if (h != nullptr)
     {
         if (onBeforeSynthSwap)
             onBeforeSynthSwap ();
         if (panels.synthSwapRestore)
-            h->restoreLinkedSynth ();
+            h->restoreOwnSynth ();
         else
             switch (h->useSynthOf (synthSwapTarget))
             {
                 case RollLinkHost::LinkResult::refused:
-                    showNotice (panels.synthSwapOtherName + " is already using your synth");
+                    showNotice (panels.synthSwapTargetName + " is already using your synth");
                     break;
                 case RollLinkHost::LinkResult::failed:
-                    showNotice (panels.synthSwapOtherName + "'s synth did not load here - yours is back");
+                    showNotice (panels.synthSwapTargetName + "'s synth did not load here - yours is back");
                     break;
                 case RollLinkHost::LinkResult::done:
                 case RollLinkHost::LinkResult::gone:
@@ -296,8 +297,8 @@ bool RollLink::panelHolds (juce::Point<float> p) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& panels = ctx.panels;
-    return host () != nullptr && ! panels.synthSwapDialogOpen && panels.linkPanelShown () && ! overlayOver (panels)
-           && panelBounds.contains (p);
+    return host () != nullptr && ! panels.synthSwapOpen && panels.linkPanelShown () && ! overlayOver (panels)
+           && linkPanelBounds.contains (p);
 }
 
 bool RollLink::press (const juce::MouseEvent& e)
@@ -307,14 +308,14 @@ bool RollLink::press (const juce::MouseEvent& e)
     if (h == nullptr)
         return false;
     const auto p = e.position;
-    if (panels.synthSwapDialogOpen)
+    if (panels.synthSwapOpen)
     {
         const auto& painted = ctx.painted;
         if (painted.synthSwapConfirmRect.contains (p))
             confirmSynthSwap ();
         else if (painted.synthSwapCancelRect.contains (p) || ! painted.synthSwapDialogRect.contains (p))
         {
-            panels.synthSwapDialogOpen = false;
+            panels.synthSwapOpen = false;
             synthSwapTarget = nullptr;
             ctx.surface.repaint ();
         }
@@ -322,19 +323,19 @@ bool RollLink::press (const juce::MouseEvent& e)
     }
     if (! panelHolds (p))
         return false;
-    if (closeBounds.contains (p))
+    if (linkCloseBounds.contains (p))
     {
         panels.linkPanelOpen = false;
         ctx.surface.repaint ();
         return true;
     }
-    if (p.y < panelBounds.getY () + 40.0f)
+    if (p.y < linkPanelBounds.getY () + 40.0f)
     {
-        panelDragging = true;
-        panelGrab = p - panelOffset;
+        linkPanelDragging = true;
+        linkPanelGrab = p - linkPanelOffset;
         return true;
     }
-    for (const auto& hit : rowHits)
+    for (const auto& hit : linkRowHits)
     {
         if (hit.edit.contains (p))
         {
@@ -349,14 +350,14 @@ bool RollLink::press (const juce::MouseEvent& e)
             return true;
         }
     }
-    if (originalToggleBounds.contains (p))
+    if (linkOriginalToggleBounds.contains (p))
     {
         toggleHidden (h->linkSelf ());
         return true;
     }
-    float rowY = panelBounds.getY () + 80.0f;
-    const float left = panelBounds.getX ();
-    for (const auto& row : h->linkInstances ())
+    float rowY = linkPanelBounds.getY () + 80.0f;
+    const float left = linkPanelBounds.getX ();
+    for (const auto& row : h->listInstances ())
     {
         if (row.self)
             continue;
@@ -377,15 +378,15 @@ bool RollLink::press (const juce::MouseEvent& e)
 
 bool RollLink::mouseDrag (const juce::MouseEvent& e)
 {
-    if (panelDragging)
+    if (linkPanelDragging)
     {
-        panelOffset = e.position - panelGrab;
+        linkPanelOffset = e.position - linkPanelGrab;
         ctx.surface.repaint ();
         return true;
     }
-    if (mergePending)
+    if (linkMergePending)
     {
-        mergePointer = e.position;
+        linkMergePointer = e.position;
         ctx.surface.repaint ();
         return true;
     }
@@ -395,17 +396,17 @@ bool RollLink::mouseDrag (const juce::MouseEvent& e)
 bool RollLink::mouseUp (const juce::MouseEvent& e)
 {
     const bool taken = std::exchange (pressTaken, false);
-    if (panelDragging)
+    if (linkPanelDragging)
     {
-        panelDragging = false;
+        linkPanelDragging = false;
         return true;
     }
-    if (! mergePending)
+    if (! linkMergePending)
         return taken;
-    mergePending = false;
-    auto picked = std::move (mergeNotes);
-    mergeNotes.clear ();
-    mergeSource = nullptr;
+    linkMergePending = false;
+    auto picked = std::move (linkMergeNotes);
+    linkMergeNotes.clear ();
+    linkMergeSource = nullptr;
     if (ctx.view.geometry.noteArea ().contains (e.position) && ! picked.empty ())
         applyLinkMerge (picked);
     ctx.surface.repaint ();
@@ -454,29 +455,29 @@ bool RollLink::mouseMove (const juce::MouseEvent& e, bool behindSetPitch)
         return false;
     }
     const auto p = e.position;
-    const RowHit* onEdit = nullptr;
-    if (panels.linkPanelShown () && ! panels.synthSwapDialogOpen && ! overlayOver (panels))
-        for (const auto& hit : rowHits)
+    const LinkRowHit* onEdit = nullptr;
+    if (panels.linkPanelShown () && ! panels.synthSwapOpen && ! overlayOver (panels))
+        for (const auto& hit : linkRowHits)
             if (hit.edit.contains (p))
                 onEdit = &hit;
     if (onEdit != nullptr)
         setEditTip (ctx, tick, onEdit->edit, host ()->linkEditTarget () == onEdit->instance);
     else
         clearEditTip (ctx);
-    if (panels.synthSwapDialogOpen)
+    if (panels.synthSwapOpen)
     {
         const auto& painted = ctx.painted;
         const bool onButton = painted.synthSwapConfirmRect.contains (p) || painted.synthSwapCancelRect.contains (p);
         ctx.surface.setMouseCursor (onButton ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         return true;
     }
-    if (! panels.linkPanelShown () || overlayOver (panels) || ! panelBounds.contains (p))
+    if (! panels.linkPanelShown () || overlayOver (panels) || ! linkPanelBounds.contains (p))
         return false;
     // The whole card points; only a "+ MERGE" button, which drags, shows the dragging hand.
     auto cursor = juce::MouseCursor::PointingHandCursor;
-    float rowY = panelBounds.getY () + 80.0f;
-    const float left = panelBounds.getX ();
-    for (const auto& hit : rowHits)
+    float rowY = linkPanelBounds.getY () + 80.0f;
+    const float left = linkPanelBounds.getX ();
+    for (const auto& hit : linkRowHits)
     {
         if (! hit.edit.contains (p) && ! hit.synth.contains (p)
             && ! juce::Rectangle<float> (left + 20.0f, rowY + 20.0f, 20.0f, 16.0f).contains (p)
@@ -490,9 +491,9 @@ bool RollLink::mouseMove (const juce::MouseEvent& e, bool behindSetPitch)
 
 bool RollLink::doubleClick (const juce::MouseEvent& e)
 {
-    if (! ctx.panels.linkPanelShown () || ! ownRowBounds.contains (e.position))
+    if (! ctx.panels.linkPanelShown () || ! linkOwnRowBounds.contains (e.position))
         return false;
-    startRename ();
+    startLinkRename ();
     return true;
 }
 
@@ -555,13 +556,13 @@ void RollLink::drawMiniRoll (juce::Graphics& g, const std::vector<const NoteData
         g.fillRectList (bars);
 }
 
-void RollLink::paintGhosts (juce::Graphics& g)
+void RollLink::drawLinkedGhostNotes (juce::Graphics& g)
 {
     auto* h = host ();
     if (h == nullptr)
         return;
     syncLinkInfo ();
-    auto ghosts = h->linkedNotes (hidden);
+    auto ghosts = h->collectLinkedNotes (linkHiddenInstances);
     const auto self = h->linkSelf ();
     if (h->linkEditTarget () != nullptr && ! isHidden (self))
     {
@@ -570,7 +571,7 @@ void RollLink::paintGhosts (juce::Graphics& g)
         {
             juce::uint32 colour = 0xff78909c;
             juce::String name ("Original");
-            for (const auto& row : h->linkInstances ())
+            for (const auto& row : h->listInstances ())
                 if (row.self)
                 {
                     colour = juce::Colour (row.colour).withSaturation (0.3f).getARGB ();
@@ -647,21 +648,21 @@ void RollLink::paintGhosts (juce::Graphics& g)
     }
 }
 
-void RollLink::paintPanel (juce::Graphics& g)
+void RollLink::drawLinkPanel (juce::Graphics& g)
 {
     auto& panels = ctx.panels;
     auto* h = host ();
-    rowHits.clear ();
+    linkRowHits.clear ();
     if (! panels.linkPanelShown () || h == nullptr)
     {
-        panelBounds = closeBounds = ownRowBounds = originalToggleBounds = {};
+        linkPanelBounds = linkCloseBounds = linkOwnRowBounds = linkOriginalToggleBounds = {};
         panels.linkPanelRect = painter.painted.linkPanel = {};
         return;
     }
     painter.settleHeldBackground ();
     const auto accent = Theme::get ().accent ();
-    const auto rows = h->linkInstances ();
-    RollLinkHost::LinkRow own{h->linkSelf (), "Quirkstave", 0, 0, true};
+    const auto rows = h->listInstances ();
+    RollLinkHost::InstanceInfo own{h->linkSelf (), "Quirkstave", 0, 0, true};
     int others = 0;
     for (const auto& row : rows)
         if (row.self)
@@ -669,7 +670,7 @@ void RollLink::paintPanel (juce::Graphics& g)
         else
             ++others;
     const auto card = placeCard (others);
-    panelBounds = card;
+    linkPanelBounds = card;
     panels.linkPanelRect = painter.painted.linkPanel = card;
     const float x = card.getX (), y = card.getY (), ch = card.getHeight ();
     const auto editing = h->linkEditTarget (), synthSource = h->linkSynthSource ();
@@ -686,24 +687,24 @@ void RollLink::paintPanel (juce::Graphics& g)
     g.setFont (appBoldFont (15.0f));
     g.drawText ("Quirkstave Link", juce::Rectangle<float> (x + 16.0f, y + 12.0f, 230.0f, 22.0f),
                 juce::Justification::centredLeft, true);
-    closeBounds = {x + 262.0f, y + 12.0f, 24.0f, 22.0f};
+    linkCloseBounds = {x + 262.0f, y + 12.0f, 24.0f, 22.0f};
     g.setColour (slate);
     g.setFont (appBoldFont (14.0f));
-    g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2715), closeBounds, juce::Justification::centred,
+    g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2715), linkCloseBounds, juce::Justification::centred,
                 false);
 
-    ownRowBounds = {x + 10.0f, y + 44.0f, 280.0f, 32.0f};
+    linkOwnRowBounds = {x + 10.0f, y + 44.0f, 280.0f, 32.0f};
     g.setColour (accent.withAlpha (0.08f));
-    g.fillRoundedRectangle (ownRowBounds, 4.0f);
+    g.fillRoundedRectangle (linkOwnRowBounds, 4.0f);
     g.setColour (accent.withAlpha (editing != nullptr ? 0.2f : 0.7f));
-    g.drawRoundedRectangle (ownRowBounds, 4.0f, editing != nullptr ? 0.5f : 1.5f);
+    g.drawRoundedRectangle (linkOwnRowBounds, 4.0f, editing != nullptr ? 0.5f : 1.5f);
     float dotX = 20.0f;
-    originalToggleBounds = {};
+    linkOriginalToggleBounds = {};
     if (editing != nullptr)
     {
         const bool ownHidden = isHidden (own.instance);
         drawEye (g, x + 16.0f, y + 48.0f, ! ownHidden, ownHidden ? dimGrey : juce::Colour (own.colour));
-        originalToggleBounds = {x + 16.0f, y + 48.0f, 18.0f, 18.0f};
+        linkOriginalToggleBounds = {x + 16.0f, y + 48.0f, 18.0f, 18.0f};
         dotX = 38.0f;
     }
     g.setColour (juce::Colour (own.colour));
@@ -748,7 +749,7 @@ void RollLink::paintPanel (juce::Graphics& g)
         {
             if (! collected)
             {
-                all = h->linkedNotes ({});
+                all = h->collectLinkedNotes ({});
                 for (const auto& n : all)
                     byInstance[n.instance].push_back (&n.note);
                 collected = true;
@@ -785,7 +786,8 @@ void RollLink::paintPanel (juce::Graphics& g)
                         juce::Rectangle<float> (x + 56.0f, rowY + 22.0f, 80.0f, 12.0f),
                         juce::Justification::centredLeft, true);
 
-            RowHit hit{row.instance, {x + 42.0f, rowY + 36.0f, 52.0f, 18.0f}, {x + 100.0f, rowY + 36.0f, 58.0f, 18.0f}};
+            LinkRowHit hit{
+                row.instance, {x + 42.0f, rowY + 36.0f, 52.0f, 18.0f}, {x + 100.0f, rowY + 36.0f, 58.0f, 18.0f}};
             const auto button = [&] (juce::Rectangle<float> r, bool on, juce::juce_wchar glyph, const char* label)
             {
                 g.setColour (on ? c.withAlpha (0.25f) : juce::Colour (0x15ffffff));
@@ -798,7 +800,7 @@ void RollLink::paintPanel (juce::Graphics& g)
             };
             button (hit.edit, editsThis, (juce::juce_wchar) 0x266a, " EDIT");
             button (hit.synth, playsThis, (juce::juce_wchar) 0x266b, " SYNTH");
-            rowHits.push_back (hit);
+            linkRowHits.push_back (hit);
 
             const juce::Rectangle<float> thumb (x + 210.0f, rowY + 6.0f, 68.0f, 28.0f);
             g.setColour (juce::Colour (0xff0a0a0e));
@@ -825,8 +827,8 @@ void RollLink::paintPanel (juce::Graphics& g)
         thumbnails = std::move (kept); // instances that went take their pictures with them
     }
 
-    const auto& notice = tick.linkMessage;
-    const float alpha = tick.linkMessageAlpha;
+    const auto& notice = tick.linkNotice;
+    const float alpha = tick.linkNoticeAlpha;
     if (alpha > 0.0f && notice.isNotEmpty ())
     {
         const float a = std::min (alpha, 1.0f);
@@ -843,27 +845,27 @@ void RollLink::paintPanel (juce::Graphics& g)
     }
 }
 
-void RollLink::paintDragPreview (juce::Graphics& g)
+void RollLink::drawLinkDragPreview (juce::Graphics& g)
 {
-    if (! mergePending)
+    if (! linkMergePending)
         return;
     painter.settleHeldBackground ();
-    const float px = mergePointer.x, py = mergePointer.y;
-    const juce::Colour colour (mergeColour);
+    const float px = linkMergePointer.x, py = linkMergePointer.y;
+    const juce::Colour colour (linkMergeColour);
     const juce::Rectangle<float> card (px + 12.0f, py - 30.0f, 100.0f, 60.0f);
     g.setColour (juce::Colour (0xdd0f172a));
     g.fillRoundedRectangle (card, 6.0f);
     g.setColour (colour.withAlpha ((juce::uint8) 0x99));
     g.drawRoundedRectangle (card, 6.0f, 1.5f);
     std::vector<const NoteData*> notes;
-    notes.reserve (mergeNotes.size ());
-    for (const auto& n : mergeNotes)
+    notes.reserve (linkMergeNotes.size ());
+    for (const auto& n : linkMergeNotes)
         notes.push_back (&n);
     drawMiniRoll (g, notes, {px + 16.0f, py + 12.0f - 38.0f, 92.0f, 38.0f}, colour.withAlpha ((juce::uint8) 0xbf), 1.5f,
                   1.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 230));
     g.setFont (appBoldFont (9.0f));
-    g.drawText ("+ MERGE " + juce::String ((int) mergeNotes.size ()) + " notes",
+    g.drawText ("+ MERGE " + juce::String ((int) linkMergeNotes.size ()) + " notes",
                 juce::Rectangle<float> (px + 12.0f, py + 16.0f, 100.0f, 12.0f), juce::Justification::centred, false);
     painter.markPaintStage ("drawLinkDragPreview");
 }

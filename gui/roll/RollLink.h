@@ -38,28 +38,28 @@ public:
     void publishHiddenInstances ();
     /** Shows or hides an instance's notes as ghosts (this instance's own set-aside notes too). */
     void toggleHidden (InstanceId instance);
-    bool isHidden (InstanceId instance) const { return hidden.count (instance) != 0; }
+    bool isHidden (InstanceId instance) const { return linkHiddenInstances.count (instance) != 0; }
     /** Where the card goes for that many other instances, its drag offset applied. */
     juce::Rectangle<float> placeCard (int others) const;
-    void startRename ();
-    void commitRename (bool commit);
+    void startLinkRename ();
+    void commitLinkRename (bool commit);
     /** The fading notice under the panel. */
     void showNotice (const juce::String& text);
 
-    juce::Point<float> panelOffset, panelGrab;
-    bool panelDragging = false;
+    juce::Point<float> linkPanelOffset, linkPanelGrab;
+    bool linkPanelDragging = false;
     bool pressTaken = false; // the press was the panel's or the card's: so are its drags and release
-    juce::Rectangle<float> panelBounds, closeBounds, ownRowBounds, originalToggleBounds;
-    struct RowHit
+    juce::Rectangle<float> linkPanelBounds, linkCloseBounds, linkOwnRowBounds, linkOriginalToggleBounds;
+    struct LinkRowHit
     {
         InstanceId instance = nullptr;
         juce::Rectangle<float> edit, synth;
     };
-    std::vector<RowHit> rowHits;
-    std::set<InstanceId> hidden;
-    bool infoInitialised = false;
-    int otherCount = 0;
-    std::unique_ptr<juce::TextEditor> renameEditor;
+    std::vector<LinkRowHit> linkRowHits;
+    std::set<InstanceId> linkHiddenInstances;
+    bool linkInfoInitialised = false;
+    int linkOtherCount = 0;
+    std::unique_ptr<juce::TextEditor> linkRenameEditor;
     /** Each other instance's row thumbnail as last drawn, kept while its notes' version, its
         hidden state and the paint scale hold. */
     struct Thumbnail
@@ -73,15 +73,15 @@ public:
     int thumbnailRenders = 0; // tests look
 
     //==================================================================== merge
-    void startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at);
+    void startMerge (const RollLinkHost::InstanceInfo& row, juce::Point<float> at);
     /** Adds copies of the notes as one undo step: not smart-linked, fresh ids and keys. */
     void applyLinkMerge (const std::vector<NoteData>& toAdd);
-    bool mergePending = false;
-    InstanceId mergeSource = nullptr;
-    juce::String mergeSourceName;
-    juce::uint32 mergeColour = 0;
-    juce::Point<float> mergePointer;
-    std::vector<NoteData> mergeNotes;
+    bool linkMergePending = false;
+    InstanceId linkMergeSource = nullptr;
+    juce::String linkMergeSourceName;
+    juce::uint32 linkMergeColour = 0;
+    juce::Point<float> linkMergePointer;
+    std::vector<NoteData> linkMergeNotes;
 
     //==================================================================== edit and synth
     void editClicked (InstanceId instance);
@@ -106,9 +106,9 @@ public:
     bool panelHolds (juce::Point<float> p) const;
 
     //==================================================================== painting
-    void paintGhosts (juce::Graphics& g);
-    void paintPanel (juce::Graphics& g);
-    void paintDragPreview (juce::Graphics& g);
+    void drawLinkedGhostNotes (juce::Graphics& g);
+    void drawLinkPanel (juce::Graphics& g);
+    void drawLinkDragPreview (juce::Graphics& g);
     /** Lays the notes of one instance into a box as the row thumbnails do (empty: nothing). */
     static void drawMiniRoll (juce::Graphics& g, const std::vector<const NoteData*>& notes, juce::Rectangle<float> box,
                               juce::Colour colour, float minStroke, float corner);
@@ -121,9 +121,9 @@ private:
     bool press (const juce::MouseEvent& e);
 
 private:
-    OwnerPass<RollLink, &RollLink::paintGhosts> ghostsPass{*this};
-    OwnerPass<RollLink, &RollLink::paintPanel> panelPass{*this};
-    OwnerPass<RollLink, &RollLink::paintDragPreview> dragPreviewPass{*this};
+    OwnerPass<RollLink, &RollLink::drawLinkedGhostNotes> ghostsPass{*this};
+    OwnerPass<RollLink, &RollLink::drawLinkPanel> panelPass{*this};
+    OwnerPass<RollLink, &RollLink::drawLinkDragPreview> dragPreviewPass{*this};
 
     JUCE_DECLARE_NON_COPYABLE (RollLink)
 };

@@ -556,10 +556,10 @@ void PianoRollEditor::refreshView ()
     corner.recordArmed = host != nullptr && host->isRecordArmed ();
     corner.recArmPanelOpen = panels.recArmPanelOpen;
     corner.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;
-    corner.otherInstances = host != nullptr ? host->otherInstanceCount () : 0;
-    corner.synthSwapDialogOpen = panels.synthSwapDialogOpen;
+    corner.otherInstances = host != nullptr ? host->countOthers () : 0;
+    corner.synthSwapOpen = panels.synthSwapOpen;
     corner.synthSwapRestore = panels.synthSwapRestore;
-    corner.synthSwapOtherName = panels.synthSwapOtherName;
+    corner.synthSwapTargetName = panels.synthSwapTargetName;
     auto& modes = v.modes;
     modes.timeSnapOn = timeSnapping;
     modes.pitchSnapOn = pitchSnapping;
@@ -640,7 +640,7 @@ void PianoRollEditor::refreshView ()
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;
     v.monoBendOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
-    v.linkTint = host != nullptr ? host->linkedInstanceColour () : 0;
+    v.linkEditTint = host != nullptr ? host->linkedInstanceColour () : 0;
     // A take being written while the roll reads it is drawn at the next frame.
     v.liveTakesShown = host != nullptr && host->isRecordArmed () && host->readLiveTakes (v.liveTakes);
 

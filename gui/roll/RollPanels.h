@@ -34,8 +34,8 @@ public:
     bool shortcutEditorOpen = false, shortcutCaptureArmed = false, shortcutCaptureAlt = false;
     /** The synth swap dialog: open, whether it offers the user's own synth back, and the other
         instance's name. */
-    bool synthSwapDialogOpen = false, synthSwapRestore = false;
-    juce::String synthSwapOtherName;
+    bool synthSwapOpen = false, synthSwapRestore = false;
+    juce::String synthSwapTargetName;
     std::array<juce::Rectangle<float>, 2> statesPanelHitRects;
     std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects;
     juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;

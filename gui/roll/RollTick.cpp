@@ -253,18 +253,18 @@ bool RollTick::step ()
         if (++linkPollCounter > 7)
         {
             linkPollCounter = 0;
-            if (host->otherInstanceCount () > 0 || parts.ctx.panels.linkPanelShown ())
+            if (host->countOthers () > 0 || parts.ctx.panels.linkPanelShown ())
                 parts.ctx.surface.repaint ();
         }
     }
 
-    if (linkMessageAlpha > 0.0f)
+    if (linkNoticeAlpha > 0.0f)
     {
-        linkMessageAlpha -= 0.025f;
-        if (linkMessageAlpha <= 0.0f)
+        linkNoticeAlpha -= 0.025f;
+        if (linkNoticeAlpha <= 0.0f)
         {
-            linkMessageAlpha = 0.0f;
-            linkMessage.clear ();
+            linkNoticeAlpha = 0.0f;
+            linkNotice.clear ();
         }
         parts.ctx.surface.repaint ();
     }
@@ -295,7 +295,7 @@ bool RollTick::step ()
     // may retune at any time, so its poll keeps the tick going.
     return analysing || calls.followsMtsMaster () || parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0
            || heldInputNotes[1] != 0 || gestures.holdPending () || parts.clicks.timedPressPending ()
-           || parts.stampSound.keepsTickRunning () || linkMessageAlpha > 0.0f || ! calls.bottomPanelSettled ()
+           || parts.stampSound.keepsTickRunning () || linkNoticeAlpha > 0.0f || ! calls.bottomPanelSettled ()
            || parts.toolWindows.isExpressionPanelVisible () || headerTipWaiting || parts.scans.tempoChangedAt > 0.0
            || parts.perform.strokeStartRequest || parts.strikeLabels.active () || hostMeterWaits
            || parts.audition.heldReleaseTime > 0.0;

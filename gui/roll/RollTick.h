@@ -88,8 +88,8 @@ public:
 
     std::uint64_t seenModelVersion = 0;
     int linkPollCounter = 0;
-    juce::String linkMessage, statusText, linkStatusText{"Not connected"};
-    float linkMessageAlpha = 0.0f; // fades by 0.025 a tick
+    juce::String linkNotice, statusText, linkStatusText{"Not connected"};
+    float linkNoticeAlpha = 0.0f; // fades by 0.025 a tick
     juce::uint32 bottomPanelAnimMs = 0;
     bool recArmSeen = false;
     double hostMarkerBeat = -1.0e9;

@@ -29,17 +29,17 @@ TEST (InstanceRegistry, NamesAndColoursFollowRegistrationOrder)
     Keys k;
     add (r, k[0]);
     add (r, k[1]);
-    EXPECT_EQ (r.getInstanceName (k[0]), "Quirkstave 1");
+    EXPECT_EQ (r.nameOf (k[0]), "Quirkstave 1");
     EXPECT_EQ (r.getInstanceColour (k[0]), 0xff6366f1u);
-    EXPECT_EQ (r.getInstanceName (k[1]), "Quirkstave 2");
+    EXPECT_EQ (r.nameOf (k[1]), "Quirkstave 2");
     EXPECT_EQ (r.getInstanceColour (k[1]), 0xffec4899u);
 
     add (r, k[1]); // twice: nothing changes and no number is used up
-    EXPECT_EQ (r.getInstanceName (k[1]), "Quirkstave 2");
+    EXPECT_EQ (r.nameOf (k[1]), "Quirkstave 2");
 
     r.unregisterInstance (k[0]);
     add (r, k[2]);
-    EXPECT_EQ (r.getInstanceName (k[2]), "Quirkstave 3");
+    EXPECT_EQ (r.nameOf (k[2]), "Quirkstave 3");
     EXPECT_EQ (r.getInstanceColour (k[2]), 0xffec4899u) << "one entry was left, so palette entry 1";
 
     // The palette repeats every eight entries.
@@ -47,7 +47,7 @@ TEST (InstanceRegistry, NamesAndColoursFollowRegistrationOrder)
     {
         add (r, k[i]);
         EXPECT_EQ (r.getInstanceColour (k[i]), InstanceRegistry::palette[(size_t) (i - 1) % 8]) << i;
-        EXPECT_EQ (r.getInstanceName (k[i]), "Quirkstave " + juce::String (i + 1));
+        EXPECT_EQ (r.nameOf (k[i]), "Quirkstave " + juce::String (i + 1));
     }
 }
 
@@ -60,13 +60,13 @@ TEST (InstanceRegistry, RenamingAndMembership)
     EXPECT_FALSE (r.contains (k[1]));
 
     r.setInstanceName (k[0], "Bass");
-    EXPECT_EQ (r.getInstanceName (k[0]), "Bass");
+    EXPECT_EQ (r.nameOf (k[0]), "Bass");
     r.setInstanceName (k[0], "");
-    EXPECT_EQ (r.getInstanceName (k[0]), "Quirkstave");
+    EXPECT_EQ (r.nameOf (k[0]), "Quirkstave");
 
     r.setInstanceName (k[1], "Lead");
     EXPECT_FALSE (r.contains (k[1])) << "naming an unknown instance does not register it";
-    EXPECT_EQ (r.getInstanceName (k[1]), "");
+    EXPECT_EQ (r.nameOf (k[1]), "");
 }
 
 TEST (InstanceRegistry, UnregisteringTellsTheOthersWhileTheRemovedIsStillThere)
@@ -90,7 +90,7 @@ TEST (InstanceRegistry, UnregisteringTellsTheOthersWhileTheRemovedIsStillThere)
                                   calls.push_back ({self, removed, r.contains (removed)});
                               });
     }
-    r.editViewRecord (k[1], [] (InstanceRegistry::ViewRecord& v) { v.flag = true; });
+    r.editLinkInfo (k[1], [] (InstanceRegistry::LinkInfo& v) { v.initialised = true; });
 
     r.unregisterInstance (k[1]);
 
@@ -103,27 +103,27 @@ TEST (InstanceRegistry, UnregisteringTellsTheOthersWhileTheRemovedIsStillThere)
     }
     EXPECT_FALSE (r.contains (k[1]));
     EXPECT_FALSE (r.hasRemovalListener (k[1]));
-    EXPECT_FALSE (r.getViewRecord (k[1]).flag) << "its view record went with it";
+    EXPECT_FALSE (r.getLinkInfo (k[1]).initialised) << "its link info went with it";
     EXPECT_TRUE (r.hasRemovalListener (k[0]));
     EXPECT_TRUE (r.hasRemovalListener (k[2]));
 }
 
-TEST (InstanceRegistry, ANewInstanceJoinsEveryFlaggedViewButItsOwn)
+TEST (InstanceRegistry, ANewInstanceStartsHiddenInEveryInitialisedLinkInfoButItsOwn)
 {
     InstanceRegistry r;
     Keys k;
     add (r, k[0]);
     add (r, k[1]);
-    r.editViewRecord (k[0], [] (InstanceRegistry::ViewRecord& v) { v.flag = true; });
-    r.editViewRecord (k[1], [] (InstanceRegistry::ViewRecord&) {});
-    r.editViewRecord (k[2], [] (InstanceRegistry::ViewRecord& v) { v.flag = true; });
+    r.editLinkInfo (k[0], [] (InstanceRegistry::LinkInfo& v) { v.initialised = true; });
+    r.editLinkInfo (k[1], [] (InstanceRegistry::LinkInfo&) {});
+    r.editLinkInfo (k[2], [] (InstanceRegistry::LinkInfo& v) { v.initialised = true; });
 
     add (r, k[2]);
 
-    EXPECT_EQ (r.getViewRecord (k[0]).first, std::set<QuirkstaveAudioProcessor*>{k[2]});
-    EXPECT_TRUE (r.getViewRecord (k[0]).second.empty ());
-    EXPECT_TRUE (r.getViewRecord (k[1]).first.empty ()) << "flag not set";
-    EXPECT_TRUE (r.getViewRecord (k[2]).first.empty ()) << "not into its own record";
+    EXPECT_EQ (r.getLinkInfo (k[0]).hidden, std::set<QuirkstaveAudioProcessor*>{k[2]});
+    EXPECT_TRUE (r.getLinkInfo (k[0]).seen.empty ());
+    EXPECT_TRUE (r.getLinkInfo (k[1]).hidden.empty ()) << "not initialised";
+    EXPECT_TRUE (r.getLinkInfo (k[2]).hidden.empty ()) << "not into its own";
 }
 
 TEST (InstanceRegistry, NotesAreFetchedAgainOnlyWhenTheVersionMoved)
@@ -214,13 +214,13 @@ TEST (InstanceRegistry, EveryInstanceARollHasNotSeenYetStartsHidden)
     Keys k;
     add (r, k[0]);
     add (r, k[1]);
-    auto hidden = r.syncViewRecord (k[0]);
+    auto hidden = r.syncLinkInfo (k[0]);
     EXPECT_EQ (hidden, (std::set<QuirkstaveAudioProcessor*>{k[1]}));
 
     // Shown by the user, then a third instance arrives: it alone starts hidden.
-    r.editViewRecord (k[0], [] (InstanceRegistry::ViewRecord& v) { v.first.clear (); });
+    r.editLinkInfo (k[0], [] (InstanceRegistry::LinkInfo& v) { v.hidden.clear (); });
     add (r, k[2]);
-    hidden = r.syncViewRecord (k[0]);
+    hidden = r.syncLinkInfo (k[0]);
     EXPECT_EQ (hidden, (std::set<QuirkstaveAudioProcessor*>{k[2]}));
-    EXPECT_EQ (r.syncViewRecord (k[0]), hidden) << "a second sync changes nothing";
+    EXPECT_EQ (r.syncLinkInfo (k[0]), hidden) << "a second sync changes nothing";
 }

@@ -35,8 +35,8 @@ TEST (ProcessorLifecycle, InstancesRegisterInTheProcessRegistry)
     // The serial counts every registration of the process, so only the step between them is known.
     ASSERT_TRUE (registry.contains (&a));
     ASSERT_TRUE (registry.contains (&b));
-    EXPECT_TRUE (registry.getInstanceName (&a).startsWith ("Quirkstave "));
-    EXPECT_EQ (serialOf (registry.getInstanceName (&b)), serialOf (registry.getInstanceName (&a)) + 1);
+    EXPECT_TRUE (registry.nameOf (&a).startsWith ("Quirkstave "));
+    EXPECT_EQ (serialOf (registry.nameOf (&b)), serialOf (registry.nameOf (&a)) + 1);
     const int ia = paletteIndexOf (registry.getInstanceColour (&a));
     ASSERT_LT (ia, 8);
     EXPECT_EQ (paletteIndexOf (registry.getInstanceColour (&b)), (ia + 1) % 8);
@@ -57,24 +57,24 @@ TEST (ProcessorLifecycle, DestroyingAnInstanceUnlinksTheOthersAndLeavesNoCallbac
     auto a = std::make_unique<QuirkstaveAudioProcessor> ();
     auto b = std::make_unique<QuirkstaveAudioProcessor> ();
     QuirkstaveAudioProcessor c;
-    a->startNoteLink (b.get ()); // a edits b's notes
-    c.startNoteLink (a.get ());  // c edits a's notes and plays b's synth
-    ASSERT_TRUE (c.borrowSynth (b.get ()));
-    ASSERT_EQ (a->getNoteLinkedInstance (), b.get ());
-    ASSERT_EQ (c.getNoteLinkedInstance (), a.get ());
-    ASSERT_EQ (c.getSynthLinkedInstance (), b.get ());
+    a->startLinkEdit (b.get ()); // a edits b's notes
+    c.startLinkEdit (a.get ());  // c edits a's notes and plays b's synth
+    ASSERT_TRUE (c.useSynthOf (b.get ()));
+    ASSERT_EQ (a->getEditTarget (), b.get ());
+    ASSERT_EQ (c.getEditTarget (), a.get ());
+    ASSERT_EQ (c.getSynthSource (), b.get ());
 
     auto* gone = b.get ();
     b.reset ();
-    EXPECT_EQ (a->getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (c.getSynthLinkedInstance (), nullptr);
-    EXPECT_EQ (c.getNoteLinkedInstance (), a.get ()) << "a link to an instance that stays is kept";
+    EXPECT_EQ (a->getEditTarget (), nullptr);
+    EXPECT_EQ (c.getSynthSource (), nullptr);
+    EXPECT_EQ (c.getEditTarget (), a.get ()) << "a link to an instance that stays is kept";
     EXPECT_FALSE (registry.contains (gone));
     EXPECT_FALSE (registry.hasRemovalListener (gone));
 
     // Removing a now calls only c's listener; one left behind by b would run on a dead object.
     a.reset ();
-    EXPECT_EQ (c.getNoteLinkedInstance (), nullptr);
+    EXPECT_EQ (c.getEditTarget (), nullptr);
     EXPECT_TRUE (registry.contains (&c));
 }
 

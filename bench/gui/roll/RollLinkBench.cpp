@@ -36,16 +36,16 @@ struct FourInstances : test::FakeRollHost
             others.push_back (std::move (list));
         }
     }
-    int otherInstanceCount () const override { return (int) others.size (); }
+    int countOthers () const override { return (int) others.size (); }
     InstanceId linkSelf () const override { return this; }
-    std::vector<LinkRow> linkInstances () override
+    std::vector<InstanceInfo> listInstances () override
     {
-        std::vector<LinkRow> rows{{this, "Quirkstave 1", 0xff6366f1, 5000, true}};
+        std::vector<InstanceInfo> rows{{this, "Quirkstave 1", 0xff6366f1, 5000, true}};
         for (size_t i = 0; i < others.size (); ++i)
             rows.push_back ({idOf (i), "Quirkstave " + juce::String ((int) i + 2), 0xffec4899, 5000, false, 1});
         return rows;
     }
-    std::vector<RollHost::LinkedNote> linkedNotes (const std::set<InstanceId>& excluded) override
+    std::vector<RollHost::LinkedNote> collectLinkedNotes (const std::set<InstanceId>& excluded) override
     {
         std::vector<RollHost::LinkedNote> out;
         for (size_t i = 0; i < others.size (); ++i)
@@ -71,7 +71,7 @@ void linkPanelPaint (benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        roll.link.paintPanel (g);
+        roll.link.drawLinkPanel (g);
     }
     roll.setHost (nullptr);
 }

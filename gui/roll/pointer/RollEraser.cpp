@@ -55,7 +55,7 @@ bool underFloatingPanel (const RollPointerContext& ctx, const GesturePeers& peer
     const auto& detune = peers.toolState.detune;
     const auto* freeTransform = peers.paintTools.freeTransform.get ();
     return (panels.statesPanelOpen && holds (peers.states.panelRect, p))
-           || (panels.linkPanelShown () && holds (peers.link.panelBounds, p))
+           || (panels.linkPanelShown () && holds (peers.link.linkPanelBounds, p))
            || (panels.helpBarOpen && holds (peers.menus.helpBarArea, p))
            || (panels.recArmPanelOpen && holds (peers.recordArm.frame, p))
            || (peers.menus.overlays.setPitch

@@ -70,8 +70,8 @@ struct TwoInstances : ::testing::Test
     {
         roll.panels.linkPanelOpen = true;
         paint (roll);
-        ASSERT_EQ (roll.link.rowHits.size (), 1u);
-        click (roll, roll.link.rowHits[0].edit.getCentre ());
+        ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+        click (roll, roll.link.linkRowHits[0].edit.getCentre ());
     }
 };
 } // namespace
@@ -83,14 +83,13 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
     rollA.syncFromModel ();
 
     clickEdit (rollA);
-    EXPECT_EQ (a.getNoteLinkedInstance (), &b);
+    EXPECT_EQ (a.getEditTarget (), &b);
     EXPECT_EQ (pitchesOf (rollA.getNotes ()), (std::vector<int>{70, 72})) << "b's notes are edited in a's roll";
 
     // B tries to edit A back: refused, with the notice under its panel; nothing changes.
     clickEdit (rollB);
-    EXPECT_EQ (b.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (rollB.tick.linkMessage,
-               a.getParts ().getRollHost ().linkInstanceName (&a) + " is already editing your notes");
+    EXPECT_EQ (b.getEditTarget (), nullptr);
+    EXPECT_EQ (rollB.tick.linkNotice, a.getParts ().getRollHost ().nameOf (&a) + " is already editing your notes");
 
     // An edit in A reaches B at A's next tick, not before.
     a.getParts ().getMainSequence ().addNote (test::noteOf (74, 2.0, 1.0));
@@ -103,8 +102,8 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
 
     // EDIT again: A gets its own notes back.
     paint (rollA);
-    click (rollA, rollA.link.rowHits[0].edit.getCentre ());
-    EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
+    click (rollA, rollA.link.linkRowHits[0].edit.getCentre ());
+    EXPECT_EQ (a.getEditTarget (), nullptr);
     EXPECT_EQ (pitchesOf (rollA.getNotes ()), std::vector<int>{40});
 }
 
@@ -113,7 +112,7 @@ TEST_F (TwoInstances, AMergeCopiesTheOtherInstancesNotesIntoThisOne)
     b.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 1.0)});
     rollA.panels.linkPanelOpen = true;
     paint (rollA);
-    const auto thumb = rollA.link.panelBounds.getPosition () + juce::Point<float> (240.0f, 100.0f);
+    const auto thumb = rollA.link.linkPanelBounds.getPosition () + juce::Point<float> (240.0f, 100.0f);
     const auto grid = rollA.getGeometry ().noteArea ().getCentre ();
     rollA.mouseDown (event (rollA, thumb, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
     rollA.mouseDrag (event (rollA, grid, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
@@ -127,7 +126,7 @@ TEST_F (TwoInstances, ALinkEditIsWrittenBackOnlyAfterANoteDesignDragEnds)
     b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
     rollA.syncFromModel ();
     clickEdit (rollA);
-    ASSERT_EQ (a.getNoteLinkedInstance (), &b);
+    ASSERT_EQ (a.getEditTarget (), &b);
     rollA.tick.step ();
     auto colouredInB = [this] { return b.getParts ().getMainSequence ().getNotesCopy ().front ().hasCustomColours; };
     ASSERT_FALSE (colouredInB ());
@@ -215,12 +214,12 @@ TEST_F (TwoInstancesWithAScan, AnEditPressOnTheLinkCardOverTheScanPanelIsTheCard
     b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
     rollA.panels.linkPanelOpen = true;
     paint (rollA);
-    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
-    const auto edit = rollA.link.rowHits[0].edit.getCentre ();
+    ASSERT_EQ (rollA.link.linkRowHits.size (), 1u);
+    const auto edit = rollA.link.linkRowHits[0].edit.getCentre ();
     ASSERT_TRUE (scanPanelUnder (edit));
-    ASSERT_TRUE (rollA.link.rowHits[0].edit.contains (edit));
+    ASSERT_TRUE (rollA.link.linkRowHits[0].edit.contains (edit));
     click (rollA, edit);
-    EXPECT_EQ (a.getNoteLinkedInstance (), &b);
+    EXPECT_EQ (a.getEditTarget (), &b);
 }
 
 // The synth swap card is drawn over the Scan panel and takes every press: its buttons work there.
@@ -228,15 +227,15 @@ TEST_F (TwoInstancesWithAScan, TheSynthSwapCardsButtonsOverTheScanPanelAnswer)
 {
     rollA.panels.linkPanelOpen = true;
     paint (rollA);
-    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
-    click (rollA, rollA.link.rowHits[0].synth.getCentre ());
-    ASSERT_TRUE (rollA.panels.synthSwapDialogOpen);
+    ASSERT_EQ (rollA.link.linkRowHits.size (), 1u);
+    click (rollA, rollA.link.linkRowHits[0].synth.getCentre ());
+    ASSERT_TRUE (rollA.panels.synthSwapOpen);
     paint (rollA);
     const auto cancel = rollA.painter.painted.synthSwapCancelRect.getCentre ();
     ASSERT_TRUE (scanPanelUnder (cancel));
     ASSERT_TRUE (rollA.painter.painted.synthSwapCancelRect.contains (cancel));
     click (rollA, cancel);
-    EXPECT_FALSE (rollA.panels.synthSwapDialogOpen) << "Cancel closes the card";
+    EXPECT_FALSE (rollA.panels.synthSwapOpen) << "Cancel closes the card";
 }
 
 namespace
@@ -258,9 +257,9 @@ TEST_F (RollClicksWindow, ClicksOnTheLinkCardAndTheSwapCardOverTheScanPanelAreTh
     ASSERT_TRUE (screen.click (rollA, {20.0f, 400.0f})); // brings the window to the pointer
     rollA.panels.linkPanelOpen = true;
     paint (rollA);
-    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
-    ASSERT_TRUE (screen.click (rollA, rollA.link.rowHits[0].synth.getCentre ()));
-    ASSERT_TRUE (rollA.panels.synthSwapDialogOpen);
+    ASSERT_EQ (rollA.link.linkRowHits.size (), 1u);
+    ASSERT_TRUE (screen.click (rollA, rollA.link.linkRowHits[0].synth.getCentre ()));
+    ASSERT_TRUE (rollA.panels.synthSwapOpen);
     paint (rollA);
     const auto cancel = rollA.painter.painted.synthSwapCancelRect.getCentre ();
     ASSERT_TRUE (scanPanelUnder (cancel));
@@ -268,17 +267,17 @@ TEST_F (RollClicksWindow, ClicksOnTheLinkCardAndTheSwapCardOverTheScanPanelAreTh
     rollA.repaint ();
     screen.turn (200);
     ASSERT_TRUE (screen.click (rollA, cancel));
-    EXPECT_FALSE (rollA.panels.synthSwapDialogOpen) << "Cancel closes the card";
+    EXPECT_FALSE (rollA.panels.synthSwapOpen) << "Cancel closes the card";
 
     paint (rollA);
-    ASSERT_EQ (rollA.link.rowHits.size (), 1u);
-    const auto edit = rollA.link.rowHits[0].edit.getCentre ();
+    ASSERT_EQ (rollA.link.linkRowHits.size (), 1u);
+    const auto edit = rollA.link.linkRowHits[0].edit.getCentre ();
     ASSERT_TRUE (scanPanelUnder (edit));
-    ASSERT_TRUE (rollA.link.rowHits[0].edit.contains (edit));
+    ASSERT_TRUE (rollA.link.linkRowHits[0].edit.contains (edit));
     rollA.repaint ();
     screen.turn (200);
     ASSERT_TRUE (screen.click (rollA, edit));
-    EXPECT_EQ (a.getNoteLinkedInstance (), &b) << "the click on EDIT starts the edit";
+    EXPECT_EQ (a.getEditTarget (), &b) << "the click on EDIT starts the edit";
     shown.reset ();
 }
 
@@ -292,7 +291,7 @@ TEST_F (TwoInstances, TheLinkCardsCloseButtonIsTheMultiplicationGlyph)
         juce::Graphics g (painted);
         rollA.paint (g);
     }
-    const auto box = rollA.link.closeBounds.toNearestInt ();
+    const auto box = rollA.link.linkCloseBounds.toNearestInt ();
     ASSERT_FALSE (box.isEmpty ());
     // The same card with the box's rows cleared to the card's own colour and the glyph drawn there.
     auto expected = painted.createCopy ();

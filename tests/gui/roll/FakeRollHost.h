@@ -152,7 +152,7 @@ struct FakeRollHost : RollHost
     bool isNoteLinked () const override { return linked; }
     juce::uint32 linkedInstanceColour () const override { return linked ? linkColour : 0; }
     void followNoteLink () override { ++linkFollows; }
-    int otherInstanceCount () const override { return otherInstances; }
+    int countOthers () const override { return otherInstances; }
     void setNoteNaming (const KeySpelling& spelling, int key) override
     {
         naming = spelling;

@@ -138,16 +138,16 @@ TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
     EXPECT_EQ (roll.getNotes ()[0].sgrp, 5);
     EXPECT_FALSE (roll.isTimerRunning ()); // nothing moves
 
-    roll.tick.linkMessage = "Linked";
-    roll.tick.linkMessageAlpha = 0.06f;
+    roll.tick.linkNotice = "Linked";
+    roll.tick.linkNoticeAlpha = 0.06f;
     roll.getGeometry ().expressionPanelOpen = true; // the bottom panel slides in
     roll.tick.restart ();
     EXPECT_TRUE (roll.isTimerRunning ());
     tick (2);
-    EXPECT_FALSE (roll.tick.linkMessage.isEmpty ()) << "the message fades over three ticks";
+    EXPECT_FALSE (roll.tick.linkNotice.isEmpty ()) << "the message fades over three ticks";
     tick ();
-    EXPECT_TRUE (roll.tick.linkMessage.isEmpty ());
-    EXPECT_EQ (roll.tick.linkMessageAlpha, 0.0f);
+    EXPECT_TRUE (roll.tick.linkNotice.isEmpty ());
+    EXPECT_EQ (roll.tick.linkNoticeAlpha, 0.0f);
     tick (5); // 0.17 s of slide
     EXPECT_EQ (roll.getGeometry ().expressionPanelReveal, 1.0f);
     EXPECT_FALSE (roll.isTimerRunning ());

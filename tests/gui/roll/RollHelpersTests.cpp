@@ -387,15 +387,15 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
     QuirkstaveAudioProcessor own, other;
     roll.setHost (&own.getParts ().getRollHost ());
     paintOnce ();
-    EXPECT_EQ (roll.rollView.linkTint, 0u);
+    EXPECT_EQ (roll.rollView.linkEditTint, 0u);
 
-    own.startNoteLink (&other);
+    own.startLinkEdit (&other);
     paintOnce ();
-    EXPECT_EQ (roll.rollView.linkTint, instanceRegistry ().getInstanceColour (&other));
-    EXPECT_NE (roll.rollView.linkTint, 0u);
-    own.endNoteLink ();
+    EXPECT_EQ (roll.rollView.linkEditTint, instanceRegistry ().getInstanceColour (&other));
+    EXPECT_NE (roll.rollView.linkEditTint, 0u);
+    own.stopLinkEdit ();
     paintOnce ();
-    EXPECT_EQ (roll.rollView.linkTint, 0u);
+    EXPECT_EQ (roll.rollView.linkEditTint, 0u);
 
     for (const auto& [kind, dragging] :
          {std::pair{3, true}, std::pair{4, true}, std::pair{12, false}, std::pair{0, false}})

@@ -187,10 +187,10 @@ TEST_F (HostFixture, PaintDrawsTheTakesAndTheLinkColourTheHostGives)
     host.linked = true;
     host.linkColour = 0xFF3366CCu;
     paintOnce ();
-    EXPECT_EQ (roll.rollView.linkTint, 0xFF3366CCu);
+    EXPECT_EQ (roll.rollView.linkEditTint, 0xFF3366CCu);
     host.linked = false;
     paintOnce ();
-    EXPECT_EQ (roll.rollView.linkTint, 0u);
+    EXPECT_EQ (roll.rollView.linkEditTint, 0u);
 }
 
 TEST_F (HostFixture, TheHostsTimingFlagTimesThePaint)

@@ -41,17 +41,17 @@ struct LinkHost : test::FakeRollHost
     juce::String ownName{"Quirkstave 1"};
 
     static Id idOf (size_t i) { return reinterpret_cast<Id> ((std::uintptr_t) (0x1000 + 16 * i)); }
-    int otherInstanceCount () const override { return (int) others.size (); }
+    int countOthers () const override { return (int) others.size (); }
     Id linkSelf () const override { return this; }
-    std::vector<LinkRow> linkInstances () override
+    std::vector<InstanceInfo> listInstances () override
     {
-        std::vector<LinkRow> rows{{this, ownName, 0xff6366f1, 3, true}};
+        std::vector<InstanceInfo> rows{{this, ownName, 0xff6366f1, 3, true}};
         for (size_t i = 0; i < others.size (); ++i)
             rows.push_back (
                 {idOf (i), others[i].name, others[i].colour, (int) others[i].notes.size (), false, others[i].version});
         return rows;
     }
-    std::vector<RollHost::LinkedNote> linkedNotes (const std::set<Id>& excluded) override
+    std::vector<RollHost::LinkedNote> collectLinkedNotes (const std::set<Id>& excluded) override
     {
         std::vector<RollHost::LinkedNote> out;
         for (size_t i = 0; i < others.size (); ++i)
@@ -81,7 +81,7 @@ struct LinkHost : test::FakeRollHost
                 return true;
         return false;
     }
-    juce::String linkInstanceName (Id id) const override
+    juce::String nameOf (Id id) const override
     {
         if (id == this)
             return ownName;
@@ -92,7 +92,7 @@ struct LinkHost : test::FakeRollHost
     }
     Result startLinkEdit (Id id) override
     {
-        calls.add ("edit " + linkInstanceName (id));
+        calls.add ("edit " + nameOf (id));
         if (editAnswer == Result::done)
             editTarget = id;
         return editAnswer;
@@ -104,12 +104,12 @@ struct LinkHost : test::FakeRollHost
     }
     Result useSynthOf (Id id) override
     {
-        calls.add ("synth " + linkInstanceName (id));
+        calls.add ("synth " + nameOf (id));
         if (synthAnswer == Result::done)
             synthSource = id;
         return synthAnswer;
     }
-    void restoreLinkedSynth () override
+    void restoreOwnSynth () override
     {
         calls.add ("restore synth");
         synthSource = nullptr;
@@ -164,7 +164,7 @@ struct LinkFixture : test::RollFixture
     }
     juce::Point<float> inCard (float x, float y) const
     {
-        return roll.link.panelBounds.getPosition () + juce::Point<float> (x, y);
+        return roll.link.linkPanelBounds.getPosition () + juce::Point<float> (x, y);
     }
     void save (const juce::Image& image, const juce::String& name)
     {
@@ -210,28 +210,29 @@ TEST_F (LinkFixture, TheCardGrowsWithEachOtherInstanceAndStaysInsideTheRoll)
     openPanel ();
     const auto& link = roll.link;
     const auto& g = roll.getGeometry ();
-    EXPECT_EQ (link.panelBounds.getHeight (), 136.0f) << "only this instance";
-    EXPECT_EQ (link.panelBounds.getWidth (), 300.0f);
-    EXPECT_FLOAT_EQ (link.panelBounds.getX (), 1200.0f - 316.0f - 52.0f * g.uiScale);
-    EXPECT_FLOAT_EQ (link.panelBounds.getY (), (float) g.headerHeight + 8.0f);
-    EXPECT_TRUE (link.rowHits.empty ());
+    EXPECT_EQ (link.linkPanelBounds.getHeight (), 136.0f) << "only this instance";
+    EXPECT_EQ (link.linkPanelBounds.getWidth (), 300.0f);
+    EXPECT_FLOAT_EQ (link.linkPanelBounds.getX (), 1200.0f - 316.0f - 52.0f * g.uiScale);
+    EXPECT_FLOAT_EQ (link.linkPanelBounds.getY (), (float) g.headerHeight + 8.0f);
+    EXPECT_TRUE (link.linkRowHits.empty ());
     save (paintOnce (), "link-panel-alone");
 
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0), test::noteOf (43, 2.0, 1.0)});
     addOther ("Pad", 0xff14b8a6, {test::noteOf (60, 0.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 2.0}})});
     const auto image = paintOnce ();
     save (image, "link-panel-two-others");
-    EXPECT_EQ (link.panelBounds.getHeight (), 96.0f + 120.0f);
-    ASSERT_EQ (link.rowHits.size (), 2u);
-    EXPECT_EQ (link.rowHits[0].edit, juce::Rectangle<float> (52.0f, 18.0f).withPosition (inCard (42, 80 + 36)));
-    EXPECT_EQ (link.rowHits[1].synth, juce::Rectangle<float> (58.0f, 18.0f).withPosition (inCard (100, 140 + 36)));
-    EXPECT_EQ (link.hidden, (std::set<Id>{LinkHost::idOf (0), LinkHost::idOf (1)})) << "the others start hidden";
+    EXPECT_EQ (link.linkPanelBounds.getHeight (), 96.0f + 120.0f);
+    ASSERT_EQ (link.linkRowHits.size (), 2u);
+    EXPECT_EQ (link.linkRowHits[0].edit, juce::Rectangle<float> (52.0f, 18.0f).withPosition (inCard (42, 80 + 36)));
+    EXPECT_EQ (link.linkRowHits[1].synth, juce::Rectangle<float> (58.0f, 18.0f).withPosition (inCard (100, 140 + 36)));
+    EXPECT_EQ (link.linkHiddenInstances, (std::set<Id>{LinkHost::idOf (0), LinkHost::idOf (1)}))
+        << "the others start hidden";
 
     // Dragged by the title past the right and the top: it stays in the floating area, under the header.
     drag (inCard (100, 20), inCard (100, 20) + juce::Point<float> (900, -400));
     paintOnce ();
-    EXPECT_LE (link.panelBounds.getRight (), (float) g.floatingPanelArea ().getRight () + 0.5f);
-    EXPECT_EQ (link.panelBounds.getY (), (float) g.headerHeight);
+    EXPECT_LE (link.linkPanelBounds.getRight (), (float) g.floatingPanelArea ().getRight () + 0.5f);
+    EXPECT_EQ (link.linkPanelBounds.getY (), (float) g.headerHeight);
 }
 
 TEST_F (LinkFixture, TheEyeShowsAnInstancesNotesAsGhostsUnderTheRollsOwn)
@@ -244,7 +245,7 @@ TEST_F (LinkFixture, TheEyeShowsAnInstancesNotesAsGhostsUnderTheRollsOwn)
     const auto hiddenPixel = image.getPixelAt (at.x, at.y);
 
     click (inCard (40, 80 + 12)); // the row's eye and name
-    EXPECT_TRUE (roll.link.hidden.empty ());
+    EXPECT_TRUE (roll.link.linkHiddenInstances.empty ());
     EXPECT_EQ (host.publishes, 1);
     EXPECT_TRUE (host.published.empty ()) << "the registry keeps what this roll shows";
     roll.panels.linkPanelOpen = false;
@@ -262,34 +263,34 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    const auto hit = roll.link.rowHits[0];
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    const auto hit = roll.link.linkRowHits[0];
 
     host.editAnswer = Result::refused;
     click (hit.edit.getCentre ());
     EXPECT_EQ (host.calls.joinIntoString ("|"), "edit Bass");
-    EXPECT_EQ (roll.tick.linkMessage, "Bass is already editing your notes");
-    EXPECT_FLOAT_EQ (roll.tick.linkMessageAlpha, 1.0f);
+    EXPECT_EQ (roll.tick.linkNotice, "Bass is already editing your notes");
+    EXPECT_FLOAT_EQ (roll.tick.linkNoticeAlpha, 1.0f);
     save (paintOnce (), "link-panel-refused");
 
     host.editAnswer = Result::done;
     click (hit.edit.getCentre ());
     EXPECT_EQ (host.editTarget, LinkHost::idOf (0));
     paintOnce ();
-    EXPECT_FALSE (roll.link.originalToggleBounds.isEmpty ()) << "the own notes' eye shows while editing";
+    EXPECT_FALSE (roll.link.linkOriginalToggleBounds.isEmpty ()) << "the own notes' eye shows while editing";
     click (hit.edit.getCentre ());
     EXPECT_EQ (host.calls[2], "stop edit") << "EDIT again switches back";
 
     // SYNTH opens the card over the panel; a click on the dimmed area closes it and does nothing.
     click (hit.synth.getCentre ());
-    EXPECT_TRUE (roll.panels.synthSwapDialogOpen);
+    EXPECT_TRUE (roll.panels.synthSwapOpen);
     EXPECT_FALSE (roll.panels.synthSwapRestore);
-    EXPECT_EQ (roll.panels.synthSwapOtherName, "Bass");
+    EXPECT_EQ (roll.panels.synthSwapTargetName, "Bass");
     auto image = paintOnce ();
     save (image, "link-synth-card");
     EXPECT_EQ (roll.painter.painted.synthSwapDialogRect.getHeight (), 240.0f);
     click ({5.0f, 690.0f});
-    EXPECT_FALSE (roll.panels.synthSwapDialogOpen);
+    EXPECT_FALSE (roll.panels.synthSwapOpen);
     EXPECT_EQ (host.calls.size (), 3);
 
     int beforeSwaps = 0;
@@ -299,7 +300,7 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
     EXPECT_EQ (host.calls[3], "synth Bass");
     EXPECT_EQ (host.synthSource, LinkHost::idOf (0));
-    EXPECT_FALSE (roll.panels.synthSwapDialogOpen);
+    EXPECT_FALSE (roll.panels.synthSwapOpen);
 
     // The row whose synth plays here offers the own one back.
     paintOnce ();
@@ -316,7 +317,7 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     click (hit.synth.getCentre ());
     paintOnce ();
     click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
-    EXPECT_EQ (roll.tick.linkMessage, "Bass is already using your synth");
+    EXPECT_EQ (roll.tick.linkNotice, "Bass is already using your synth");
 
     // A swap whose synth fails to load here says so; the processor has put the own synth back.
     host.synthAnswer = Result::failed;
@@ -324,16 +325,16 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     click (hit.synth.getCentre ());
     paintOnce ();
     click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
-    EXPECT_EQ (roll.tick.linkMessage, "Bass's synth did not load here - yours is back");
-    EXPECT_FALSE (roll.panels.synthSwapDialogOpen);
+    EXPECT_EQ (roll.tick.linkNotice, "Bass's synth did not load here - yours is back");
+    EXPECT_FALSE (roll.panels.synthSwapOpen);
 }
 
 TEST_F (LinkFixture, WhileAModalIsOpenAPressOnThePanelUnderItReachesOnlyTheModal)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    const auto edit = roll.link.rowHits[0].edit.getCentre ();
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    const auto edit = roll.link.linkRowHits[0].edit.getCentre ();
     roll.panels.preferencesOpen = true;
     paintOnce ();
     click (edit);
@@ -351,8 +352,8 @@ TEST_F (LinkFixture, WhileAnLfoIsEditedThePanelsFirstPressOnlyEndsTheEdit)
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     test::addEditedLfoNote (sequence, roll);
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    const auto edit = roll.link.rowHits[0].edit.getCentre ();
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    const auto edit = roll.link.linkRowHits[0].edit.getCentre ();
     ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (edit));
     click (edit);
     EXPECT_EQ (roll.rollView.lfo.lfoEditNoteId, -1) << "the press ends the LFO edit";
@@ -366,8 +367,8 @@ TEST_F (LinkFixture, TheNoticesCloseBoxAndThePaintProbeComeBeforeThePanelUnderTh
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    const auto edit = roll.link.rowHits[0].edit.getCentre ();
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    const auto edit = roll.link.linkRowHits[0].edit.getCentre ();
 
     roll.showNotice ("Heads up", "detail", 2.0f);
     roll.painter.painted.noticeClose = juce::Rectangle<float> (edit.x - 5.0f, edit.y - 5.0f, 10.0f, 10.0f);
@@ -401,13 +402,13 @@ TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
 
     const auto grid = roll.getGeometry ().noteArea ().getCentre ();
     roll.mouseDown (event (inCard (240, 80 + 20), Mods (Mods::leftButtonModifier)));
-    EXPECT_TRUE (roll.link.mergePending);
+    EXPECT_TRUE (roll.link.linkMergePending);
     EXPECT_FALSE (roll.panels.linkPanelOpen) << "the panel closes as the drag starts";
-    EXPECT_EQ (roll.link.mergeNotes.size (), 3u) << "the notes of every instance of the pressed row's name";
+    EXPECT_EQ (roll.link.linkMergeNotes.size (), 3u) << "the notes of every instance of the pressed row's name";
     roll.mouseDrag (event (grid, Mods (Mods::leftButtonModifier)));
     save (paintOnce (), "link-merge-drag");
     roll.mouseUp (event (grid, {}));
-    EXPECT_FALSE (roll.link.mergePending);
+    EXPECT_FALSE (roll.link.linkMergePending);
 
     auto notes = sequence.getNotesCopy ();
     ASSERT_EQ (notes.size (), 4u);
@@ -424,8 +425,8 @@ TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
     // The second "Keys" row picks by the same name.
     openPanel ();
     roll.mouseDown (event (inCard (240, 80 + 20 + 60), Mods (Mods::leftButtonModifier)));
-    ASSERT_TRUE (roll.link.mergePending);
-    EXPECT_EQ (roll.link.mergeNotes.size (), 3u);
+    ASSERT_TRUE (roll.link.linkMergePending);
+    EXPECT_EQ (roll.link.linkMergeNotes.size (), 3u);
     roll.mouseDrag (event (grid, Mods (Mods::leftButtonModifier)));
     roll.mouseUp (event (grid, {}));
     notes = sequence.getNotesCopy ();
@@ -442,25 +443,25 @@ TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
 TEST_F (LinkFixture, ADoubleClickOnTheOwnRowRenamesThisInstance)
 {
     openPanel ();
-    roll.mouseDoubleClick (event (roll.link.ownRowBounds.getCentre (), Mods (Mods::leftButtonModifier), 2));
-    ASSERT_NE (roll.link.renameEditor, nullptr);
-    auto& field = *roll.link.renameEditor;
+    roll.mouseDoubleClick (event (roll.link.linkOwnRowBounds.getCentre (), Mods (Mods::leftButtonModifier), 2));
+    ASSERT_NE (roll.link.linkRenameEditor, nullptr);
+    auto& field = *roll.link.linkRenameEditor;
     EXPECT_EQ (field.getName (), "linkRename");
     EXPECT_EQ (field.getText (), "Quirkstave 1");
     EXPECT_EQ (field.getWidth (), 222);
     field.setText ("Lead");
-    roll.link.commitRename (true);
-    EXPECT_EQ (roll.link.renameEditor, nullptr);
+    roll.link.commitLinkRename (true);
+    EXPECT_EQ (roll.link.linkRenameEditor, nullptr);
     EXPECT_EQ (host.calls.joinIntoString ("|"), "rename Lead");
 
-    roll.link.startRename ();
-    roll.link.commitRename (false);
+    roll.link.startLinkRename ();
+    roll.link.commitLinkRename (false);
     EXPECT_EQ (host.calls.size (), 1) << "Escape renames nothing";
 
     // Under an open modal the row is out of reach.
     roll.panels.preferencesOpen = true;
-    roll.mouseDoubleClick (event (roll.link.ownRowBounds.getCentre (), Mods (Mods::leftButtonModifier), 2));
-    EXPECT_EQ (roll.link.renameEditor, nullptr);
+    roll.mouseDoubleClick (event (roll.link.linkOwnRowBounds.getCentre (), Mods (Mods::leftButtonModifier), 2));
+    EXPECT_EQ (roll.link.linkRenameEditor, nullptr);
     roll.panels.preferencesOpen = false;
 }
 
@@ -470,12 +471,12 @@ TEST_F (LinkFixture, OutsideAPlugInThereIsNoPanelAndClicksReachTheRoll)
     addOther ("Bass", 0xffec4899, {});
     roll.panels.linkPanelOpen = true;
     paintOnce ();
-    EXPECT_TRUE (roll.link.panelBounds.isEmpty ());
+    EXPECT_TRUE (roll.link.linkPanelBounds.isEmpty ());
     EXPECT_TRUE (roll.painter.painted.linkButtonRect.isEmpty ());
 
     host.plugin = true;
     paintOnce ();
-    const auto card = roll.link.panelBounds;
+    const auto card = roll.link.linkPanelBounds;
     ASSERT_FALSE (card.isEmpty ());
     // A press beside the card is the roll's: the panel stays open.
     const juce::Point<float> beside (card.getX () - 200.0f, card.getBottom () + 100.0f);
@@ -511,8 +512,8 @@ TEST_F (LinkFixture, OverAnEditButtonATipSaysWhatEditDoesAfterHalfASecond)
     roll.tick.hiResClock = [&clock] { return clock; };
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    const auto edit = roll.link.rowHits[0].edit;
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    const auto edit = roll.link.linkRowHits[0].edit;
     const auto& tip = roll.panels.headerTip;
 
     roll.mouseMove (event (edit.getCentre (), {}));
@@ -543,9 +544,9 @@ TEST_F (LinkFixture, TheSwapCardShadesCornerToCornerAndItsButtonsHaveCutCorners)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    click (roll.link.rowHits[0].synth.getCentre ());
-    ASSERT_TRUE (roll.panels.synthSwapDialogOpen);
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    click (roll.link.linkRowHits[0].synth.getCentre ());
+    ASSERT_TRUE (roll.panels.synthSwapOpen);
     const auto image = paintOnce ();
     save (image, "synth-swap-dialog");
     checkSwapCard ([&image] (float x, float y) { return image.getPixelAt ((int) x, (int) y); }, roll.painter.painted);
@@ -572,9 +573,9 @@ TEST (RollRealWindow, TheSwapCardOnTheScreenShadesCornerToCornerWithCutCornerBut
         roll.panels.linkPanelOpen = true;
         roll.repaint ();
         screen.turn (200);
-        ASSERT_EQ (roll.link.rowHits.size (), 1u);
-        ASSERT_TRUE (screen.click (roll, roll.link.rowHits[0].synth.getCentre ()));
-        ASSERT_TRUE (roll.panels.synthSwapDialogOpen) << "the real click opened the card";
+        ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+        ASSERT_TRUE (screen.click (roll, roll.link.linkRowHits[0].synth.getCentre ()));
+        ASSERT_TRUE (roll.panels.synthSwapOpen) << "the real click opened the card";
         // The pointer rests away from the buttons, so neither shows its hover look.
         ASSERT_TRUE (screen.moveTo (roll, {30.0f, 30.0f}));
         roll.repaint ();
@@ -594,11 +595,11 @@ TEST_F (LinkFixture, ARowsEditAndSynthButtonsPointAtTheirClick)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
     const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
-    const auto card = roll.link.panelBounds;
+    const auto card = roll.link.linkPanelBounds;
     const juce::Rectangle<float> cardCorner (card.getX () + 2.0f, card.getY () + 2.0f, 4.0f, 4.0f);
-    for (const auto button : {roll.link.rowHits[0].edit, roll.link.rowHits[0].synth, cardCorner})
+    for (const auto button : {roll.link.linkRowHits[0].edit, roll.link.linkRowHits[0].synth, cardCorner})
     {
         ASSERT_FALSE (button.isEmpty ());
         roll.setMouseCursor (juce::MouseCursor::NormalCursor);
@@ -616,8 +617,8 @@ TEST_F (LinkFixture, BehindTheSetPitchPanelTheCardsButtonsDoNotAnswerTheHover)
     sequence.setNotes ({test::noteOf (60, 0.0, 1.0)});
     const auto id = sequence.getNotesCopy ()[0].id;
     openPanel ();
-    ASSERT_EQ (roll.link.rowHits.size (), 1u);
-    const auto edit = roll.link.rowHits[0].edit;
+    ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+    const auto edit = roll.link.linkRowHits[0].edit;
     roll.mouseMove (event (edit.getCentre (), {}));
     ASSERT_TRUE (roll.panels.headerTip.heading.isNotEmpty ()) << "the EDIT tip with no panel open";
 
@@ -627,7 +628,7 @@ TEST_F (LinkFixture, BehindTheSetPitchPanelTheCardsButtonsDoNotAnswerTheHover)
     roll.mouseMove (event (edit.getCentre () + juce::Point<float> (1.0f, 0.0f), {}));
     EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_TRUE (roll.panels.headerTip.heading.isNotEmpty ()) << "the tip stays while the pointer rests on EDIT";
-    const auto card = roll.link.panelBounds;
+    const auto card = roll.link.linkPanelBounds;
     roll.mouseMove (event ({card.getX () + 2.0f, card.getY () + 2.0f}, {}));
     EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_TRUE (roll.panels.headerTip.heading.isEmpty ()) << "the tip goes once the pointer leaves EDIT";
@@ -656,9 +657,9 @@ TEST (RollRealWindow, BehindTheSetPitchPanelTheRealPointerGetsNoHandFromTheLinkC
         roll.panels.linkPanelOpen = true;
         roll.repaint ();
         screen.turn (200);
-        ASSERT_EQ (roll.link.rowHits.size (), 1u);
-        const auto edit = roll.link.rowHits[0].edit;
-        const auto card = roll.link.panelBounds;
+        ASSERT_EQ (roll.link.linkRowHits.size (), 1u);
+        const auto edit = roll.link.linkRowHits[0].edit;
+        const auto card = roll.link.linkPanelBounds;
         const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
         ASSERT_TRUE (screen.moveTo (roll, edit.getCentre ()));
         ASSERT_TRUE (roll.getMouseCursor () == hand) << "EDIT points with no panel open";
@@ -708,7 +709,7 @@ TEST_F (LinkFixture, AHeaderTipClearOfTheLinkPanelIsDrawnOnlyOnce)
     const auto tipRect = roll.painter.painted.headerTipRect;
     ASSERT_FALSE (tipRect.isEmpty ());
     const auto openBare = paintWith (true, false);
-    const auto panel = roll.link.panelBounds;
+    const auto panel = roll.link.linkPanelBounds;
     const auto openTip = paintWith (true, true);
     roll.panels.linkPanelOpen = false;
     tip = {};
@@ -736,7 +737,7 @@ TEST_F (LinkFixture, AHeaderTipThatMeetsTheLinkPanelIsDrawnOverIt)
     roll.tick.hiResClock = [&clock] { return clock; };
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
-    const auto panel = roll.link.panelBounds;
+    const auto panel = roll.link.linkPanelBounds;
     ASSERT_FALSE (panel.isEmpty ());
     auto& tip = roll.panels.headerTip;
     const auto paintWith = [&] (bool open, bool withTip)

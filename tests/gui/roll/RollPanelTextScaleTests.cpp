@@ -60,7 +60,7 @@ const std::vector<PanelCase>& panelCases ()
          [] (PianoRollEditor& roll, float)
          {
              // "Quirkstave Link": the card itself keeps its size.
-             const auto c = roll.link.panelBounds;
+             const auto c = roll.link.linkPanelBounds;
              return juce::Rectangle<float> (c.getX () + 16.0f, c.getY () + 2.0f, 230.0f, 42.0f);
          }},
         {"Playback Settings", [] (PianoRollEditor& roll) { roll.panels.playbackSettingsOpen = true; },

@@ -353,9 +353,9 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     QuirkstaveAudioProcessor other;
-    processor.startNoteLink (&other);
+    processor.startLinkEdit (&other);
     EXPECT_EQ (roll.modalBlockReason (), "Switch back from the Link edit first - states are per instance");
-    processor.endNoteLink ();
+    processor.stopLinkEdit ();
 
     processor.recordArmed = true; // armed alone does not record
     EXPECT_EQ (roll.modalBlockReason (), "");
