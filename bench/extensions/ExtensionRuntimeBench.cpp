@@ -171,7 +171,7 @@ void watchTick (benchmark::State& state)
             file.replaceWithText ("// " + juce::String (f));
         }
     for (auto _ : state)
-        benchmark::DoNotOptimize (extensionWatchPatterns ());
+        benchmark::DoNotOptimize (extensionFolderSignature ());
 }
 BENCHMARK (watchTick)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -264,7 +264,7 @@ void appendFolderSignature (int folder, const std::string& prefix, int depth, st
 }
 } // namespace
 
-juce::String extensionWatchPatterns ()
+juce::String extensionFolderSignature ()
 {
     const auto root = checkedChild (documentsDataFolder (), "Extensions");
     const int folder = open (root.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

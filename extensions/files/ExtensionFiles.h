@@ -47,7 +47,7 @@ void appendExtensionLog (const juce::String& text);
 /** The documents Extensions folder's script and JSON files as "path:mtime:size;" records (links
     not followed): any added, removed, touched or resized one changes the text. Empty when the
     folder is missing. */
-juce::String extensionWatchPatterns ();
+juce::String extensionFolderSignature ();
 
 /** Reads the stream to its end within the byte and time limits; false when cancelled, too large
     or timed out (what was read stays in the destination). Any thread. */

@@ -208,8 +208,8 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     loaded.clear ();
-    loadErrors.clear ();
-    pendingReview.clear ();
+    errors.clear ();
+    review.clear ();
     const auto root = extensionsFolder ();
     if (! root.isDirectory ())
         return;
@@ -223,30 +223,30 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         const auto folderName = folder.getFileName ();
         if (const auto limits = checkExtensionFolderLimits (folder); limits.isNotEmpty ())
         {
-            loadErrors.push_back ({folderName, limits});
+            errors.push_back ({folderName, limits});
             continue;
         }
         const auto manifest = readManifest (folder);
         const auto id = isJsonObject (manifest) ? trimmedText (manifest, "id") : juce::String ();
         if (id.isEmpty ())
         {
-            loadErrors.push_back ({folderName, "manifest.json is missing an id, or is not valid JSON"});
+            errors.push_back ({folderName, "manifest.json is missing an id, or is not valid JSON"});
             continue;
         }
         if (! isValidExtensionId (id))
         {
-            loadErrors.push_back (
+            errors.push_back (
                 {folderName, "manifest.json: the id must be lowercase letters, digits, - or _ (e.g. \"my-tool\")"});
             continue;
         }
         if (usedIds.contains (id))
         {
-            loadErrors.push_back ({folderName, "another extension folder already has the id \"" + id + "\""});
+            errors.push_back ({folderName, "another extension folder already has the id \"" + id + "\""});
             continue;
         }
         usedIds.add (id);
         ExtensionInfo info;
-        info.folder = folder;
+        info.folder = folder.getFullPathName ();
         info.id = id;
         info.name = manifest.getDynamicObject ()->hasProperty ("name") ? trimmedText (manifest, "name") : id;
         info.version = trimmedText (manifest, "version");
@@ -260,8 +260,8 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         const auto trusted = trust.getProperty (juce::Identifier (id), {}).toString ();
         if (trusted != info.fingerprint)
         {
-            info.changed = trusted.isNotEmpty ();
-            pendingReview.push_back (info);
+            info.changedSinceTrusted = trusted.isNotEmpty ();
+            review.push_back (info);
             continue;
         }
         auto extension = std::make_unique<Extension> ();
@@ -275,23 +275,22 @@ void ExtensionRegistry::scan (ExtensionHostCallbacks callbacks)
         if (loadExtension (*extension, folder, callbacks, error))
             loaded.push_back (std::move (extension));
         else
-            loadErrors.push_back ({folderName, error});
+            errors.push_back ({folderName, error});
     }
     sortByName (loaded);
-    std::stable_sort (pendingReview.begin (), pendingReview.end (),
+    std::stable_sort (review.begin (), review.end (),
                       [] (const auto& a, const auto& b) { return a.name.compareIgnoreCase (b.name) < 0; });
 }
 
 bool ExtensionRegistry::trustCurrent (const ExtensionInfo& info)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (computeExtensionFingerprint (info.folder) != info.fingerprint)
+    if (computeExtensionFingerprint (juce::File (info.folder)) != info.fingerprint)
         return false;
-    const auto found = std::find_if (
-        pendingReview.begin (), pendingReview.end (),
-        [&] (const ExtensionInfo& r)
-        { return r.id == info.id && r.folder.getFullPathName ().equalsIgnoreCase (info.folder.getFullPathName ()); });
-    if (found == pendingReview.end ())
+    const auto found = std::find_if (review.begin (), review.end (),
+                                     [&] (const ExtensionInfo& r)
+                                     { return r.id == info.id && r.folder.equalsIgnoreCase (info.folder); });
+    if (found == review.end ())
         return false;
     loadTrust ();
     trust.getDynamicObject ()->setProperty (juce::Identifier (info.id), info.fingerprint);

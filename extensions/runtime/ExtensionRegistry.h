@@ -14,9 +14,8 @@ namespace quirkstave
 /** What the review screen and the library show of an extension folder. A value type. */
 struct ExtensionInfo
 {
-    juce::File folder;
-    juce::String id, name, version, description, fingerprint;
-    bool changed = false; // its files differ from the ones the user turned on
+    juce::String folder, id, name, version, description, fingerprint;
+    bool changedSinceTrusted = false; // its files differ from the ones the user turned on
     juce::StringArray permissions, files;
     juce::uint64 totalBytes = 0;
 };
@@ -49,8 +48,8 @@ class ExtensionRegistry
 {
 public:
     std::vector<std::unique_ptr<Extension>> loaded;
-    std::vector<ExtensionLoadError> loadErrors;
-    std::vector<ExtensionInfo> pendingReview;
+    std::vector<ExtensionLoadError> errors;
+    std::vector<ExtensionInfo> review;
     juce::var trust;
 
     void loadTrust ();

@@ -129,7 +129,7 @@ void RollExpressionPanel::showExpressionPanel ()
         return;
     }
     auto& windows = parts.toolWindows;
-    if (windows.extState != nullptr && RollToolWindows::isToolWindowShowing (windows.extState->toolPanel.get ()))
+    if (windows.extState != nullptr && RollToolWindows::isToolWindowShowing (windows.extState->openToolPanel.get ()))
     {
         ctx.edits.showNotice ("Expression waits while an extension's tool is open", "Apply or Cancel it first.", 0.0f);
         return;

@@ -164,8 +164,8 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
     }
     reg = extensions.registry ();
     int reviewIndex = -1;
-    for (size_t i = 0; i < reg->pendingReview.size () && reviewIndex < 0; ++i)
-        if (reg->pendingReview[i].id == info.id)
+    for (size_t i = 0; i < reg->review.size () && reviewIndex < 0; ++i)
+        if (reg->review[i].id == info.id)
             reviewIndex = (int) i;
     if (reviewIndex < 0)
     {
@@ -173,9 +173,9 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
             roll.edits.showToast (info.name + " is already installed with these files", 3000);
         return result;
     }
-    const auto entry = reg->pendingReview[(size_t) reviewIndex];
+    const auto entry = reg->review[(size_t) reviewIndex];
     bool asksNew = false;
-    for (const auto& permission : permissionsOf (entry.folder))
+    for (const auto& permission : permissionsOf (juce::File (entry.folder)))
         asksNew = asksNew || ! oldPermissions.contains (permission);
     readCachedIndex ();
     if (wasOn && ! asksNew && indexListsRelease (onlineIndex, entry.id, entry.fingerprint) && reg->trustCurrent (entry))

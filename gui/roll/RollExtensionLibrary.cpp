@@ -255,7 +255,7 @@ void RollExtensionLibrary::open ()
     }
     extensions.reloadExtensions (false);
     if (const auto* reg = extensions.registry ();
-        reg != nullptr && reg->loaded.empty () && reg->pendingReview.empty () && reg->loadErrors.empty ())
+        reg != nullptr && reg->loaded.empty () && reg->review.empty () && reg->errors.empty ())
         panel->setSource (1);
     panel->toFront (true);
     buildLibraryItems ();
@@ -279,7 +279,7 @@ void RollExtensionLibrary::buildLibraryItems ()
         std::set<juce::String> pending;
         for (const auto& e : reg->loaded)
             installed.emplace (e->id, e->version);
-        for (const auto& r : reg->pendingReview)
+        for (const auto& r : reg->review)
             pending.insert (r.id);
         if (const auto* entries = onlineIndex["extensions"].getArray ())
             for (const auto& entry : *entries)
@@ -352,20 +352,20 @@ void RollExtensionLibrary::buildLibraryItems ()
             parseIndexEntry (onlineIndex, item.id, e->fingerprint, e->version, item);
             all.push_back (item);
         }
-        for (const auto& r : reg->pendingReview)
+        for (const auto& r : reg->review)
         {
             LibraryItem item;
             item.id = r.id;
             item.name = r.name;
             item.version = r.version;
             item.description = r.description;
-            item.localState = r.changed ? "changed" : "review";
-            readManifestListing (r.folder, item);
+            item.localState = r.changedSinceTrusted ? "changed" : "review";
+            readManifestListing (juce::File (r.folder), item);
             parseIndexEntry (onlineIndex, item.id, r.fingerprint, r.version, item);
             item.updateVersion.clear ();
             all.push_back (item);
         }
-        for (const auto& error : reg->loadErrors)
+        for (const auto& error : reg->errors)
         {
             LibraryItem item;
             item.id = item.name = error.folderName;
@@ -411,7 +411,7 @@ void RollExtensionLibrary::buildLibraryItems ()
             int mine = 0;
             for (const auto& item : all)
                 mine += item.indexStatus == "installed" || item.indexStatus == "update" || item.indexStatus == "review";
-            if (mine > 0 || ! reg->loaded.empty () || ! reg->pendingReview.empty ())
+            if (mine > 0 || ! reg->loaded.empty () || ! reg->review.empty ())
                 summary = juce::String ((int) all.size ()) + " in Corvantis's list" + sep + juce::String (mine)
                           + " installed";
             else
@@ -504,8 +504,8 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
     }
     if (item.localState == "review" || item.localState == "changed")
     {
-        for (size_t i = 0; i < reg->pendingReview.size (); ++i)
-            if (reg->pendingReview[i].id == item.id)
+        for (size_t i = 0; i < reg->review.size (); ++i)
+            if (reg->review[i].id == item.id)
             {
                 closeLater ();
                 calls.startExtensionReview ((int) i, true);

@@ -42,7 +42,7 @@ public:
     bool extensionStateReady () const noexcept override { return toolWindows.extState != nullptr; }
     const std::map<juce::String, juce::String>& extensionShortcuts () const override
     {
-        return toolWindows.extState->toolShortcuts;
+        return toolWindows.extState->shortcuts;
     }
     void markExtensionsChanged () override { calls.markExtensionsChanged (); }
     void startExtensionReview (int reviewIndex, bool openAfterTurnOn) override
@@ -150,7 +150,7 @@ void RollExtensions::closeExtensionUi ()
         return;
     closeToolPanel (false);
     // Whatever else sits in the slot goes too.
-    if (auto& slot = parts.toolWindows.extState->toolPanel; slot != nullptr)
+    if (auto& slot = parts.toolWindows.extState->openToolPanel; slot != nullptr)
     {
         ctx.surface.removeChildComponent (slot.get ());
         slot.reset ();
@@ -203,12 +203,12 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* reg = registry ();
-    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->pendingReview.size ())
+    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->review.size ())
         return;
-    const auto info = reg->pendingReview[(size_t) reviewIndex];
+    const auto info = reg->review[(size_t) reviewIndex];
     auto page = std::make_unique<ReviewExtensionPanel> (info);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
-    page->onShowFiles = [info] { openWithDesktop (info.folder.getFullPathName ()); };
+    page->onShowFiles = [info] { openWithDesktop (info.folder); };
     page->onNotNow = [this, safe]
     {
         if (safe != nullptr)
@@ -220,7 +220,7 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
         if (safe == nullptr || registry () == nullptr)
             return;
         auto& self = *this;
-        const bool same = computeExtensionFingerprint (info.folder) == info.fingerprint;
+        const bool same = computeExtensionFingerprint (juce::File (info.folder)) == info.fingerprint;
         self.closePage (Page::review);
         if (! same || ! self.registry ()->trustCurrent (info))
         {
@@ -289,7 +289,7 @@ void RollExtensions::captureToolShortcut (const juce::String& extensionId, const
     reloadExtensions (false);
     const auto bindingKey = extensionId + "/" + entryId;
     juce::String current;
-    const auto& shortcuts = parts.toolWindows.extState->toolShortcuts;
+    const auto& shortcuts = parts.toolWindows.extState->shortcuts;
     if (auto it = shortcuts.find (bindingKey); it != shortcuts.end ())
         current = juce::KeyPress::createFromDescription (it->second).getTextDescription ();
     auto page = std::make_unique<ShortcutCapture> (title, current);
@@ -327,7 +327,7 @@ void RollExtensions::setToolShortcut (const juce::String& bindingKey, const juce
     else
         object->removeProperty (bindingKey);
     saveLibraryState (library);
-    loadToolShortcuts (parts.toolWindows.extState->toolShortcuts);
+    loadToolShortcuts (parts.toolWindows.extState->shortcuts);
     ctx.edits.showToast (description.isNotEmpty ()
                              ? "Shortcut set: "
                                    + juce::KeyPress::createFromDescription (description).getTextDescription ()

@@ -38,7 +38,7 @@ void collectGroups (const NoteData& note, std::set<int>& groups)
 ExtensionPanel* RollExtensions::getToolPanel () const
 {
     const auto& state = parts.toolWindows.extState;
-    return state != nullptr ? dynamic_cast<ExtensionPanel*> (state->toolPanel.get ()) : nullptr;
+    return state != nullptr ? dynamic_cast<ExtensionPanel*> (state->openToolPanel.get ()) : nullptr;
 }
 
 void RollExtensions::placeToolPanel (int wantedHeight, bool first)
@@ -197,7 +197,7 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
     }
 
     auto* raw = panel.get ();
-    parts.toolWindows.extState->toolPanel = std::move (panel);
+    parts.toolWindows.extState->openToolPanel = std::move (panel);
     placeToolPanel (raw->preferredHeight (), true);
     ctx.surface.addAndMakeVisible (*raw);
     raw->toFront (true);
@@ -414,7 +414,7 @@ void RollExtensions::closeToolPanel (bool apply)
     else
         restoreToolSelection ();
 
-    auto owned = std::move (parts.toolWindows.extState->toolPanel);
+    auto owned = std::move (parts.toolWindows.extState->openToolPanel);
     ctx.surface.removeChildComponent (owned.get ());
     owned->setVisible (false);
     s.originalNotes.clear ();

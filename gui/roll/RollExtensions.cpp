@@ -93,8 +93,8 @@ juce::String plural (int n, const char* one, const char* many)
 juce::String libraryLabel (const ExtensionRegistry& registry)
 {
     juce::String label = "Extension Library...";
-    if (! registry.pendingReview.empty ())
-        label << "  (" << juce::String ((int) registry.pendingReview.size ()) << " to review)";
+    if (! registry.review.empty ())
+        label << "  (" << juce::String ((int) registry.review.size ()) << " to review)";
     return label;
 }
 } // namespace
@@ -116,7 +116,7 @@ void RollExtensions::reloadExtensions (bool force)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ensureState ();
     auto& state = *parts.toolWindows.extState;
-    if (state.loaded && ! force)
+    if (state.extensionsLoaded && ! force)
         return;
     closeToolPanel (false);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
@@ -179,9 +179,9 @@ void RollExtensions::reloadExtensions (bool force)
         return host != nullptr && host->setExtensionSketchData (extensionId, json, sketchExtensionDataLimitBytes);
     };
     state.registry.scan (callbacks);
-    state.loaded = true;
-    loadToolShortcuts (state.toolShortcuts);
-    state.folderSignature = extensionWatchPatterns ();
+    state.extensionsLoaded = true;
+    loadToolShortcuts (state.shortcuts);
+    state.folderSignature = extensionFolderSignature ();
     if (! libraryStatePath ().existsAsFile ())
     {
         auto library = loadLibraryState ();
@@ -192,7 +192,7 @@ void RollExtensions::reloadExtensions (bool force)
         saveLibraryState (library);
     }
     library ().buildLibraryItems ();
-    for (const auto& error : state.registry.loadErrors)
+    for (const auto& error : state.registry.errors)
         appendExtensionLog (error.folderName + " did not load: " + error.message);
     if (! state.watch.isTimerRunning ())
     {
@@ -209,7 +209,7 @@ void RollExtensions::reloadExtensions (bool force)
 void RollExtensions::onExtensionsFolderChanged ()
 {
     auto& state = *parts.toolWindows.extState;
-    if (extensionWatchPatterns () == state.folderSignature)
+    if (extensionFolderSignature () == state.folderSignature)
         return;
     juce::String toolExtensionId, toolId;
     if (hasOpenToolPanel ())
@@ -234,11 +234,11 @@ void RollExtensions::onExtensionsFolderChanged ()
         ctx.edits.showNotice (
             replaced.joinIntoString (", ") + (replaced.size () == 1 ? " was replaced" : " were replaced"),
             "Its files are different now - review it in the Extensions Library before it runs again.", 6.0f);
-    else if (state.registry.loadErrors.empty ())
+    else if (state.registry.errors.empty ())
         ctx.edits.showToast ("Extensions reloaded (a file changed)", 2500);
     else
     {
-        const auto& first = state.registry.loadErrors.front ();
+        const auto& first = state.registry.errors.front ();
         ctx.edits.showNotice (first.folderName + " didn't load",
                               first.message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 6.0f);
     }
@@ -270,7 +270,7 @@ void RollExtensions::buildExtensionsMenu (juce::PopupMenu& menu, bool quick)
 {
     reloadExtensions (false);
     auto& state = *parts.toolWindows.extState;
-    state.menuEntries.clear ();
+    state.menuItems.clear ();
     const auto label = libraryLabel (state.registry);
     if (! quick)
     {
@@ -297,11 +297,11 @@ void RollExtensions::buildExtensionsMenu (juce::PopupMenu& menu, bool quick)
         any = true;
         if (e.entries.size () > 1)
             menu.addSectionHeader (e.name);
-        for (size_t k = 0; k < e.entries.size () && (int) state.menuEntries.size () < entryItemLimit; ++k)
+        for (size_t k = 0; k < e.entries.size () && (int) state.menuItems.size () < entryItemLimit; ++k)
         {
-            menu.addItem (firstEntryItem + (int) state.menuEntries.size (),
+            menu.addItem (firstEntryItem + (int) state.menuItems.size (),
                           e.entries[k].title + (e.entries[k].isTool ? "..." : ""));
-            state.menuEntries.emplace_back ((int) i, (int) k);
+            state.menuItems.emplace_back ((int) i, (int) k);
         }
     }
     if (! any)
@@ -314,7 +314,7 @@ void RollExtensions::showExtensionsQuickMenu (juce::Rectangle<int> buttonArea)
 {
     reloadExtensions (false);
     const auto& reg = *registry ();
-    if (reg.loaded.empty () && reg.loadErrors.empty () && reg.pendingReview.empty ())
+    if (reg.loaded.empty () && reg.errors.empty () && reg.review.empty ())
     {
         calls.openExtensionsLibrary ();
         return;
@@ -342,8 +342,8 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
     const int n = itemId - firstEntryItem;
     if (itemId < devModeItem)
     {
-        if (n >= 0 && n < (int) state.menuEntries.size ())
-            runExtensionEntry (state.menuEntries[(size_t) n].first, state.menuEntries[(size_t) n].second);
+        if (n >= 0 && n < (int) state.menuItems.size ())
+            runExtensionEntry (state.menuItems[(size_t) n].first, state.menuItems[(size_t) n].second);
         return true;
     }
     if (itemId >= firstTurnOffItem)
@@ -398,8 +398,8 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
             calls.markExtensionsChanged ();
             const auto& reg = state.registry;
             juce::String text = "Extensions reloaded: " + juce::String ((int) reg.loaded.size ()) + " loaded";
-            if (! reg.loadErrors.empty ())
-                text << ", " << juce::String ((int) reg.loadErrors.size ()) << " with errors";
+            if (! reg.errors.empty ())
+                text << ", " << juce::String ((int) reg.errors.size ()) << " with errors";
             ctx.edits.showToast (text, 3000);
             break;
         }
@@ -740,7 +740,7 @@ bool RollExtensions::handleExtensionShortcut (const juce::KeyPress& key)
     }
     reloadExtensions (false);
     auto& state = *parts.toolWindows.extState;
-    for (const auto& [binding, description] : state.toolShortcuts)
+    for (const auto& [binding, description] : state.shortcuts)
     {
         if (juce::KeyPress::createFromDescription (description) != key)
             continue;
@@ -766,7 +766,7 @@ void RollExtensions::addNoteMenuEntries (juce::PopupMenu& menu)
 {
     reloadExtensions (false);
     auto& state = *parts.toolWindows.extState;
-    state.menuEntries.clear ();
+    state.menuItems.clear ();
     juce::PopupMenu sub;
     int dropped = 0;
     const auto& loaded = state.registry.loaded;
@@ -775,19 +775,19 @@ void RollExtensions::addNoteMenuEntries (juce::PopupMenu& menu)
             if (loaded[i]->entries[k].noteMenu)
             {
                 // Ids from 30994 on are the menu's own commands.
-                if ((int) state.menuEntries.size () >= entryItemLimit)
+                if ((int) state.menuItems.size () >= entryItemLimit)
                 {
                     ++dropped;
                     continue;
                 }
-                sub.addItem (firstEntryItem + (int) state.menuEntries.size (),
+                sub.addItem (firstEntryItem + (int) state.menuItems.size (),
                              loaded[i]->entries[k].title + (loaded[i]->entries[k].isTool ? "..." : ""));
-                state.menuEntries.emplace_back ((int) i, (int) k);
+                state.menuItems.emplace_back ((int) i, (int) k);
             }
     if (dropped > 0)
-        appendExtensionLog ("The note menu lists the first " + juce::String ((int) state.menuEntries.size ())
+        appendExtensionLog ("The note menu lists the first " + juce::String ((int) state.menuItems.size ())
                             + " extension entries; " + juce::String (dropped) + " more are left out");
-    if (! state.menuEntries.empty ())
+    if (! state.menuItems.empty ())
     {
         menu.addSeparator ();
         menu.addSubMenu ("Extensions", sub);

@@ -627,7 +627,7 @@ void PianoRollEditor::refreshView ()
     if (! quickBarCollapsed && ! chrome.extensionsNoticed)
         markExtensionsChanged ();
     bar.expressionPanelActive = isExpressionPanelVisible ();
-    bar.extensionPanelOpen = toolWindows.extState != nullptr && toolWindows.extState->toolPanel != nullptr;
+    bar.extensionPanelOpen = toolWindows.extState != nullptr && toolWindows.extState->openToolPanel != nullptr;
     // The keys column's resize strip leaves the lane panel's title button, where it last painted, to it.
     geometry.expressionButtonBounds = rollView.lanePanel.layout.toggle;
     if (v.toolIcons.linkIcon.isEmpty ())

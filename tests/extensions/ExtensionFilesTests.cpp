@@ -168,7 +168,7 @@ TEST (ExtensionFiles, TheFolderSignatureListsScriptsAndJsonWithTimeAndSize)
 {
     const auto root = documentsDataFolder ().getChildFile ("Extensions");
     root.deleteRecursively ();
-    EXPECT_EQ (extensionWatchPatterns (), "") << "no folder";
+    EXPECT_EQ (extensionFolderSignature (), "") << "no folder";
     const auto script = root.getChildFile ("alpha/main.js");
     script.getParentDirectory ().createDirectory ();
     script.replaceWithText ("run ()");
@@ -184,7 +184,7 @@ TEST (ExtensionFiles, TheFolderSignatureListsScriptsAndJsonWithTimeAndSize)
     for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*.js;*.json", juce::File::findFiles,
                                                             juce::File::FollowSymlinks::no))
         expected.add (entry.getFile ().getRelativePathFrom (root) + ":" + juce::String (entry.getFileSize ()));
-    const auto signature = extensionWatchPatterns ();
+    const auto signature = extensionFolderSignature ();
     juce::StringArray listed;
     for (const auto& item : juce::StringArray::fromTokens (signature, ";", ""))
         if (item.isNotEmpty ())
@@ -199,7 +199,7 @@ TEST (ExtensionFiles, TheFolderSignatureListsScriptsAndJsonWithTimeAndSize)
         << signature;
 
     root.getChildFile ("alpha/readme.md").replaceWithText ("other words");
-    EXPECT_EQ (extensionWatchPatterns (), signature) << "other kinds of file are not watched";
+    EXPECT_EQ (extensionFolderSignature (), signature) << "other kinds of file are not watched";
 
     // A second save within the same second, of the same size, is still seen.
     auto setModified = [&script] (long nanoseconds)
@@ -208,9 +208,9 @@ TEST (ExtensionFiles, TheFolderSignatureListsScriptsAndJsonWithTimeAndSize)
         ASSERT_EQ (utimensat (AT_FDCWD, script.getFullPathName ().toRawUTF8 (), times, 0), 0);
     };
     setModified (1000000);
-    const auto first = extensionWatchPatterns ();
+    const auto first = extensionFolderSignature ();
     EXPECT_TRUE (first.contains ("alpha/main.js:1767000000001:6;")) << first;
     script.replaceWithText ("ran ()");
     setModified (2000000);
-    EXPECT_NE (extensionWatchPatterns (), first);
+    EXPECT_NE (extensionFolderSignature (), first);
 }

@@ -16,7 +16,7 @@ juce::String sha256Hex (const juce::MemoryBlock& bytes)
 
 ExtensionInfo reviewed (ExtensionRegistry& registry, const juce::String& id)
 {
-    for (const auto& r : registry.pendingReview)
+    for (const auto& r : registry.review)
         if (r.id == id)
             return r;
     return {};
@@ -80,15 +80,15 @@ TEST_F (ExtensionRegistryTest, ANewFolderWaitsForReviewAndRunsOnlyOnceTrusted)
 {
     ExtensionRegistry registry;
     registry.scan ({});
-    EXPECT_TRUE (registry.loaded.empty () && registry.loadErrors.empty () && registry.pendingReview.empty ());
+    EXPECT_TRUE (registry.loaded.empty () && registry.errors.empty () && registry.review.empty ());
 
     writeExtension ("one", manifestFor ("one", "\"permissions\": [\"clipboard\", \"clipboard\", \"net\"]"),
                     "globalThis.ranAtAll = true;" + juce::String (command));
     registry.scan ({});
-    ASSERT_EQ (registry.pendingReview.size (), 1u);
+    ASSERT_EQ (registry.review.size (), 1u);
     EXPECT_TRUE (registry.loaded.empty ());
     auto info = reviewed (registry, "one");
-    EXPECT_FALSE (info.changed);
+    EXPECT_FALSE (info.changedSinceTrusted);
     EXPECT_EQ (info.permissions, juce::StringArray ("clipboard"));
 
     ASSERT_TRUE (registry.trustCurrent (info));
@@ -99,15 +99,15 @@ TEST_F (ExtensionRegistryTest, ANewFolderWaitsForReviewAndRunsOnlyOnceTrusted)
     EXPECT_TRUE (trustFilePath ().loadFileAsString ().contains ("\r\n  \"one\": \""));
 
     // A change sends it back to review, marked as changed.
-    info.folder.getChildFile ("main.js").appendText ("\n// edited");
+    juce::File (info.folder).getChildFile ("main.js").appendText ("\n// edited");
     registry.scan ({});
     EXPECT_TRUE (registry.loaded.empty ());
-    ASSERT_EQ (registry.pendingReview.size (), 1u);
-    EXPECT_TRUE (registry.pendingReview[0].changed);
+    ASSERT_EQ (registry.review.size (), 1u);
+    EXPECT_TRUE (registry.review[0].changedSinceTrusted);
 
     // Turn On refuses a folder that changed after it was reviewed.
-    info = registry.pendingReview[0];
-    info.folder.getChildFile ("main.js").appendText ("\n// again");
+    info = registry.review[0];
+    juce::File (info.folder).getChildFile ("main.js").appendText ("\n// again");
     EXPECT_FALSE (registry.trustCurrent (info));
 }
 
@@ -116,9 +116,9 @@ TEST_F (ExtensionRegistryTest, TurnOnFailsWhenTrustCannotBeWritten)
     writeExtension ("w", manifestFor ("w"), command);
     ExtensionRegistry registry;
     registry.scan ({});
-    ASSERT_EQ (registry.pendingReview.size (), 1u);
+    ASSERT_EQ (registry.review.size (), 1u);
     trustFilePath ().createDirectory (); // a folder where the file should go
-    EXPECT_FALSE (registry.trustCurrent (registry.pendingReview[0]));
+    EXPECT_FALSE (registry.trustCurrent (registry.review[0]));
 }
 
 TEST_F (ExtensionRegistryTest, ScanErrorsAndSkips)
@@ -135,7 +135,7 @@ TEST_F (ExtensionRegistryTest, ScanErrorsAndSkips)
     ExtensionRegistry registry;
     registry.scan ({});
     std::map<juce::String, juce::String> errors;
-    for (const auto& e : registry.loadErrors)
+    for (const auto& e : registry.errors)
         errors[e.folderName] = e.message;
     EXPECT_EQ (errors["c-noid"], "manifest.json is missing an id, or is not valid JSON");
     EXPECT_EQ (errors["d-badid"], "manifest.json: the id must be lowercase letters, digits, - or _ (e.g. \"my-tool\")");
@@ -144,7 +144,7 @@ TEST_F (ExtensionRegistryTest, ScanErrorsAndSkips)
     EXPECT_EQ (errors[firstKept ? "b-second" : "a-first"], "another extension folder already has the id \"dup\"");
     EXPECT_EQ (errors.count ("f-nomanifest") + errors.count ("g-link"), 0u);
     EXPECT_EQ (reviewed (registry, "spaced").id, "spaced");
-    EXPECT_EQ (registry.pendingReview.size (), 2u); // the dup winner and spaced; the link is skipped
+    EXPECT_EQ (registry.review.size (), 2u); // the dup winner and spaced; the link is skipped
 }
 
 TEST_F (ExtensionRegistryTest, ALoadedExtensionRunsTheBytesThatWereHashed)
@@ -152,7 +152,7 @@ TEST_F (ExtensionRegistryTest, ALoadedExtensionRunsTheBytesThatWereHashed)
     const auto folder = writeExtension ("h", manifestFor ("h"), command);
     ExtensionRegistry registry;
     registry.scan ({});
-    ASSERT_TRUE (registry.trustCurrent (registry.pendingReview[0]));
+    ASSERT_TRUE (registry.trustCurrent (registry.review[0]));
     Extension extension;
     extension.hashedBytes["manifest.json"].append ("{\"id\": \"h\", \"name\": \"H\"}", 25);
     const juce::String hashed = "qvz.command({id: 'hashed', run: function () { return 1; }});";
@@ -168,7 +168,7 @@ TEST_F (ExtensionRegistryTest, DeveloperModeKeepsOnlyTheSameExtensionTrusted)
     const auto folder = writeExtension ("dev", manifestFor ("dev"), command);
     ExtensionRegistry registry;
     registry.scan ({});
-    ASSERT_TRUE (registry.trustCurrent (registry.pendingReview[0]));
+    ASSERT_TRUE (registry.trustCurrent (registry.review[0]));
     registry.scan ({});
     ASSERT_EQ (registry.loaded.size (), 1u);
     EXPECT_TRUE (registry.checkLoadedForChanges ("dev")); // nothing changed
@@ -198,7 +198,7 @@ TEST_F (ExtensionRegistryTest, DeveloperModeKeepsOnlyTheSameExtensionTrusted)
         registry.scan ({});
         if (registry.loaded.empty ())
         {
-            ASSERT_TRUE (registry.trustCurrent (registry.pendingReview[0]));
+            ASSERT_TRUE (registry.trustCurrent (registry.review[0]));
             registry.scan ({});
         }
         ASSERT_EQ (registry.loaded.size (), 1u) << change.what;

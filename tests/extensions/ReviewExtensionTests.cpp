@@ -37,13 +37,13 @@ TEST (ReviewExtension, LongPathsWrapInsideThePageAndPushTheSectionsDown)
     const auto deep = juce::String::repeatedString ("a-very-long-author-folder-name/", 40);
     for (auto& file : info.files)
         file = deep + file;
-    info.folder = juce::File ("/home/someone/" + deep + "velocity");
+    info.folder = juce::File ("/home/someone/" + deep + "velocity").getFullPathName ();
     info.description = juce::String::repeatedString ("Shapes velocities along a curve. ", 10); // over 300
     info.permissions = {"clipboard", "notes", "clipboard"};
-    info.changed = true;
+    info.changedSinceTrusted = true;
     auto plain = info;
     plain.files = infoWith (8, 40000).files;
-    plain.folder = juce::File ("/home/someone/velocity");
+    plain.folder = "/home/someone/velocity";
     ReviewExtensionPanel page (info), plainPage (plain);
     page.setSize (560, 480);
     plainPage.setSize (560, 480);
@@ -86,7 +86,7 @@ TEST (ReviewExtension, ThePromptIncludesTextFilesUpToHalfAMebibyte)
     juce::MemoryBlock picture (2048, true);
     folder.getChildFile ("pic.png").replaceWithData (picture.getData (), picture.getSize ());
     ReviewExtensionPanel::Info info;
-    info.folder = folder;
+    info.folder = folder.getFullPathName ();
     info.name = "N";
     info.id = "i";
     info.version = "1.0";
@@ -106,7 +106,7 @@ TEST (ReviewExtension, AFilesLineLongerThanOneLineWrapsAndMovesTheLowerSectionsD
     auto longInfo = shortInfo;
     for (auto& file : longInfo.files)
         file = "scripts/velocity-shape-helpers-" + file;
-    shortInfo.folder = longInfo.folder = juce::File ("/home/someone/Extensions/velocity");
+    shortInfo.folder = longInfo.folder = "/home/someone/Extensions/velocity";
     ReviewExtensionPanel shortPage (shortInfo), longPage (longInfo);
     shortPage.setSize (560, 480);
     longPage.setSize (560, 480);

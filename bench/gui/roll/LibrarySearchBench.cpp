@@ -50,7 +50,7 @@ void writeLibrary ()
     indexFilePath ().replaceWithText (juce::JSON::toString (juce::var (index)));
     ExtensionRegistry registry;
     registry.scan ({});
-    for (const auto& info : registry.pendingReview)
+    for (const auto& info : registry.review)
         registry.trustCurrent (info);
 }
 

@@ -107,10 +107,10 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
                       12, getWidth () - 36, 22, juce::Justification::centredLeft, 1, 0.8f);
     g.setColour (juce::Colour (0xffd4a72c));
     g.setFont (appFont (10.5f));
-    g.drawText (
-        juce::String (juce::CharPointer_UTF8 (info.changed ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
-                                                           : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
-        18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
+    g.drawText (juce::String (juce::CharPointer_UTF8 (info.changedSinceTrusted
+                                                          ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
+                                                          : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
+                18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
 
     float y = 60.0f;
     auto paragraph = [&] (const juce::String& text, const juce::Font& font, juce::Colour colour)
@@ -128,9 +128,7 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
     // Wrapped whole: the files and the folder are what the page is there to show.
     const auto small = appFont (10.5f);
     y = paragraph (breakOverlongWords (filesLine (info), small, w - 36.0f), small, juce::Colour (0xff64748b)) + 2.0f;
-    y = paragraph (breakOverlongWords (info.folder.getFullPathName (), small, w - 36.0f), small,
-                   juce::Colour (0xff64748b))
-        + 14.0f;
+    y = paragraph (breakOverlongWords (info.folder, small, w - 36.0f), small, juce::Colour (0xff64748b)) + 14.0f;
 
     const float cw = (w - 36.0f - 20.0f) / 2.0f;
     const float left =
@@ -184,7 +182,7 @@ juce::String buildReviewPrompt (const ReviewExtensionPanel::Info& info)
     prompt << "Extension: " << info.name << " (" << info.id << ") " << info.version << "\n";
     for (const auto& path : info.files)
     {
-        const auto file = info.folder.getChildFile (path);
+        const auto file = juce::File (info.folder).getChildFile (path);
         const auto size = std::max ((juce::int64) 0, file.getSize ());
         prompt << "\n===== " << path << " =====\n";
         if (file.hasFileExtension (".js;.json;.md;.txt;.ts"))

@@ -123,7 +123,7 @@ bool RollToolWindows::undoRedo (bool redo)
         return true;
     }
 
-    if (extState != nullptr && isToolWindowShowing (extState->toolPanel.get ()))
+    if (extState != nullptr && isToolWindowShowing (extState->openToolPanel.get ()))
         return true;
 
     if (isToolWindowShowing (joinSettingsDialog.get ()))

@@ -87,7 +87,7 @@ bool RollToolWindows::isFloating (const juce::Component* child) const noexcept
     return dynamic_cast<const FloatingToolDialog*> (child) != nullptr
            || dynamic_cast<const ToolDialog*> (child) != nullptr
            || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
-           || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
+           || (extState != nullptr && extState->openToolPanel != nullptr && child == extState->openToolPanel.get ());
 }
 
 void RollToolWindows::keepUnderModals (bool modalOpen)
@@ -124,7 +124,7 @@ void RollToolWindows::keepUnderModals (bool modalOpen)
         const bool closesByHiding =
             dynamic_cast<const StampPalette*> (child) != nullptr || child->getName () == "stampGhosts"
             || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
-            || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
+            || (extState != nullptr && extState->openToolPanel != nullptr && child == extState->openToolPanel.get ());
         if (! closesByHiding)
             continue;
         if (std::none_of (veiledUnderModal.begin (), veiledUnderModal.end (),

@@ -91,14 +91,14 @@ public:
     {
         juce::var clickedNote; // the right-clicked note while a note-menu entry runs
         ExtensionRegistry registry;
-        bool loaded = false;
-        std::vector<std::pair<int, int>> menuEntries; // (extension, entry) behind item 30000 + n
-        std::unique_ptr<juce::Component> toolPanel;   // the open extension tool panel
+        bool extensionsLoaded = false;
+        std::vector<std::pair<int, int>> menuItems;     // (extension, entry) behind item 30000 + n
+        std::unique_ptr<juce::Component> openToolPanel; // the open extension tool panel
         /** The pages over the roll: About, a review, the Extensions Library and a shortcut's key
             capture; each null while closed. The extension controller makes and closes them. */
         std::unique_ptr<juce::Component> aboutPanel, reviewPanel, libraryPanel, shortcutCapture;
         juce::String folderSignature;
-        std::map<juce::String, juce::String> toolShortcuts; // "<extension id>/<entry id>" -> key
+        std::map<juce::String, juce::String> shortcuts; // "<extension id>/<entry id>" -> key
         struct Watch : juce::Timer
         {
             std::function<void ()> onTick;

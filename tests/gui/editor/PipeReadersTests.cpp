@@ -90,7 +90,7 @@ juce::String scanErrors ()
     ExtensionRegistry registry;
     registry.scan ({});
     juce::StringArray lines;
-    for (const auto& e : registry.loadErrors)
+    for (const auto& e : registry.errors)
         lines.add (e.folderName + ": " + e.message);
     return lines.joinIntoString ("\n");
 }

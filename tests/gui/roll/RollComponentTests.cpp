@@ -247,8 +247,8 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
                                                                       roll.toolWindows.jiRatioDialog.get ()})
         roll.addAndMakeVisible (d);
     roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
-    roll.toolWindows.extState->toolPanel = std::make_unique<juce::Component> ();
-    roll.addAndMakeVisible (*roll.toolWindows.extState->toolPanel);
+    roll.toolWindows.extState->openToolPanel = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.toolWindows.extState->openToolPanel);
     roll.toolWindows.freeTransformPending = roll.toolWindows.brushStrokeActive = true;
     roll.toolWindows.stateNameEditing = true;
     roll.rollView.lfoPreviewLfos[3] = {};
@@ -260,7 +260,7 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
     EXPECT_EQ (roll.toolWindows.lfoDialog, nullptr);
     EXPECT_EQ (roll.toolWindows.quantizeDialog, nullptr);
     EXPECT_EQ (roll.toolWindows.jiRatioDialog, nullptr);
-    EXPECT_EQ (roll.toolWindows.extState->toolPanel, nullptr);
+    EXPECT_EQ (roll.toolWindows.extState->openToolPanel, nullptr);
     EXPECT_EQ (roll.getNumChildComponents (), 0);
     EXPECT_FALSE (roll.toolWindows.freeTransformPending || roll.toolWindows.brushStrokeActive);
     EXPECT_FALSE (roll.toolWindows.stateNameEditing);
@@ -271,8 +271,8 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
 TEST_F (ComponentFixture, AnExtensionPanelStaysInsideTheFloatingArea)
 {
     roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
-    roll.toolWindows.extState->toolPanel = std::make_unique<juce::Component> ();
-    auto& panel = *roll.toolWindows.extState->toolPanel;
+    roll.toolWindows.extState->openToolPanel = std::make_unique<juce::Component> ();
+    auto& panel = *roll.toolWindows.extState->openToolPanel;
     roll.addAndMakeVisible (panel);
     panel.setBounds (-50, -50, 200, 100);
     const auto area = roll.getGeometry ().floatingPanelArea ();

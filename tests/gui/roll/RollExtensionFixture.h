@@ -62,7 +62,7 @@ struct RollExtensionFixture : RollFixture
     {
         ExtensionRegistry registry;
         registry.scan ({});
-        for (const auto& info : registry.pendingReview)
+        for (const auto& info : registry.review)
             ASSERT_TRUE (registry.trustCurrent (info));
     }
 

@@ -318,7 +318,7 @@ TEST_F (RollExtensionFixtureTest, AboutAndTurnOffComeFromTheMenuIds)
     roll.handleExtensionMenuCommand (31500);
     EXPECT_EQ (roll.notices.toastText (), "off tools is off - it's listed for review if you want it back");
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
-    EXPECT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
+    EXPECT_EQ (roll.extensions.registry ()->review.size (), 1u);
     roll.closeExtensionUi ();
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::about), nullptr);
 }
@@ -335,7 +335,7 @@ TEST_F (RollExtensionFixtureTest, AShortcutKeyBindsOneEntryOnly)
     const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
     capture->keyPressed (key);
     EXPECT_TRUE (roll.notices.toastText ().startsWith ("Shortcut set: ")) << roll.notices.toastText ();
-    EXPECT_EQ (roll.toolWindows.extState->toolShortcuts.count ("keys/a"), 1u) << "the roll's bindings are refilled";
+    EXPECT_EQ (roll.toolWindows.extState->shortcuts.count ("keys/a"), 1u) << "the roll's bindings are refilled";
     roll.extensions.setToolShortcut ("keys/b", key.getTextDescription ());
     const auto shortcuts = loadLibraryState ()["shortcuts"];
     EXPECT_FALSE (shortcuts.hasProperty ("keys/a")) << "one key press binds one entry";
@@ -453,7 +453,7 @@ TEST_F (RollExtensionFixtureTest, ShowFilesOfAWaitingFolderHandsItsPathToTheOpen
     folder.getChildFile ("manifest.json").replaceWithText (R"({"id": "odd", "name": "Odd", "version": "1"})");
     folder.getChildFile ("main.js").replaceWithText ("qvz.command({id: 'c', title: 'C', run: function () {}});");
     roll.reloadExtensions (true);
-    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
     roll.startExtensionReview (0, false);
     auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (review, nullptr);
@@ -535,7 +535,7 @@ TEST_F (RollExtensionFixtureTest, TheGuidesExampleToolsLoadAndWork)
     trustAll ();
     roll.reloadExtensions (true);
     auto* reg = roll.extensions.registry ();
-    ASSERT_EQ (reg->loaded.size (), 2u) << (reg->loadErrors.empty () ? juce::String () : reg->loadErrors[0].message);
+    ASSERT_EQ (reg->loaded.size (), 2u) << (reg->errors.empty () ? juce::String () : reg->errors[0].message);
     const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
     const int b = sequence.addNote (noteOf (62, 4.0, 1.0));
     roll.syncFromModel ();

@@ -192,13 +192,13 @@ TEST (RollExtensionsWindow, AReviewsWrappedFilesLinePushesTheWarningDownAndTurnO
     roll.setBounds (40, 40, 1000, 760);
     const auto shown = screen.show (roll, roll.getBounds ());
     roll.reloadExtensions (true);
-    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
     ASSERT_TRUE (roll.handleExtensionMenuCommand (31000)); // the review of the first waiting folder
     screen.turn (200);
     auto* review = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (review, nullptr);
     ASSERT_TRUE (review->isShowing ());
-    const auto reviewed = roll.extensions.registry ()->pendingReview[0];
+    const auto reviewed = roll.extensions.registry ()->review[0];
     ASSERT_GT (reviewed.files.size (), 6);
 
     // The same page with one short file: its files line takes one line.

@@ -48,7 +48,7 @@ TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
     roll.reloadExtensions (false);
     ASSERT_NE (roll.extensions.registry (), nullptr);
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
-    ASSERT_EQ (roll.extensions.registry ()->pendingReview.size (), 1u);
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
     juce::PopupMenu menu;
     roll.extensions.buildExtensionsMenu (menu, false);
     juce::StringArray items;
@@ -332,7 +332,7 @@ TEST_F (RollExtensionsTest, AThousandNoteMenuEntriesStayBelowTheMenusOwnIds)
         }
     EXPECT_EQ (count, 994);
     EXPECT_EQ (highest, 30993);
-    EXPECT_EQ (roll.toolWindows.extState->menuEntries.size (), 994u);
+    EXPECT_EQ (roll.toolWindows.extState->menuItems.size (), 994u);
     EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("994 extension entries; 6 more are left out"));
     EXPECT_TRUE (roll.extensions.handleExtensionMenuCommand (30993)) << "the last listed entry runs";
 
@@ -475,7 +475,7 @@ TEST_F (RollExtensionsTest, AChangedExtensionFolderReloadsSaysWhatHappenedAndReo
         }
         EXPECT_EQ (roll.notices.toastText (), c.toast);
         EXPECT_EQ ((int) roll.extensions.registry ()->loaded.size (), c.loaded);
-        EXPECT_EQ ((int) roll.extensions.registry ()->pendingReview.size (), c.review);
+        EXPECT_EQ ((int) roll.extensions.registry ()->review.size (), c.review);
         EXPECT_EQ (statusOfOpenPanel (roll), c.reopenedStatus);
     }
 }
@@ -673,8 +673,8 @@ TEST_F (RollExtensionsTest, DeveloperModeAndAReloadWithAFailedFolderSayWhatHappe
     broken.getChildFile ("manifest.json").replaceWithText ("{ not json");
     extensionLogPath ().deleteFile ();
     roll.handleExtensionMenuCommand (30999);
-    EXPECT_TRUE (roll.toolWindows.extState->loaded);
-    ASSERT_EQ (roll.extensions.registry ()->loadErrors.size (), 1u);
+    EXPECT_TRUE (roll.toolWindows.extState->extensionsLoaded);
+    ASSERT_EQ (roll.extensions.registry ()->errors.size (), 1u);
     EXPECT_EQ (roll.notices.toastText (), "Extensions reloaded: 1 loaded, 1 with errors");
     EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("broken did not load: "));
 
