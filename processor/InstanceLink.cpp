@@ -39,66 +39,66 @@ SynthHost& InstanceLink::ownSynth () const
 std::vector<NoteData> InstanceLink::getOwnNotes () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (editTarget != nullptr && backup != nullptr)
-        return backup->notes;
+    if (noteLinkedInstance != nullptr && linkStash != nullptr)
+        return linkStash->notes;
     return ownSequence ().getNotesWithoutPreview ();
 }
 
-QuirkstaveAudioProcessor* InstanceLink::getEditTarget () const
+QuirkstaveAudioProcessor* InstanceLink::getNoteLinkedInstance () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return editTarget;
+    return noteLinkedInstance;
 }
 
-QuirkstaveAudioProcessor* InstanceLink::getSynthSource () const
+QuirkstaveAudioProcessor* InstanceLink::getSynthLinkedInstance () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return synthSource;
+    return synthLinkedInstance;
 }
 
-std::uint64_t InstanceLink::getLastWrittenVersion () const
+std::uint64_t InstanceLink::lastPushedVersion () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return lastWrittenVersion;
+    return pushedVersion;
 }
 
 //============================================================================== notes
-void InstanceLink::startLinkEdit (QuirkstaveAudioProcessor* target)
+void InstanceLink::startNoteLink (QuirkstaveAudioProcessor* target)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == &self || ! instanceRegistry ().contains (target))
         return;
     // Editing an instance that edits this one (also through others) would feed edits round in a loop.
-    if (chainReaches (target->getEditTarget (), &self,
-                      [] (QuirkstaveAudioProcessor* p) { return p->getEditTarget (); }))
+    if (chainReaches (target->getNoteLinkedInstance (), &self,
+                      [] (QuirkstaveAudioProcessor* p) { return p->getNoteLinkedInstance (); }))
     {
         linkRefused = true;
         return;
     }
     // The instance edited so far keeps every edit made here.
-    if (auto* previous = getEditTarget (); previous != nullptr && previous != target)
-        writeBackLinkEdit ();
+    if (auto* previous = getNoteLinkedInstance (); previous != nullptr && previous != target)
+        pushLinkedEdits ();
     const auto borrowed = target->getParts ().getMainSequence ().getNotesCopy ();
 
     const std::lock_guard<std::mutex> lock (mutex);
-    if (backup == nullptr)
-        backup = std::make_unique<LinkBackup> ();
-    if (backup->notes.empty () && editTarget == nullptr)
-        backup->notes = ownSequence ().getNotesWithoutPreview ();
+    if (linkStash == nullptr)
+        linkStash = std::make_unique<LinkStash> ();
+    if (linkStash->notes.empty () && noteLinkedInstance == nullptr)
+        linkStash->notes = ownSequence ().getNotesWithoutPreview ();
     ownSequence ().stopPlayingState ();
     ownSequence ().pushUndoSnapshot ();
     ownSequence ().replaceNotesWithNewIds (borrowed);
-    lastWrittenVersion = ownSequence ().getVersion ();
-    editTarget = target;
+    pushedVersion = ownSequence ().getVersion ();
+    noteLinkedInstance = target;
 }
 
-void InstanceLink::writeBackLinkEdit ()
+void InstanceLink::pushLinkedEdits ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QuirkstaveAudioProcessor* target = nullptr;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        target = editTarget;
+        target = noteLinkedInstance;
     }
     if (target == nullptr || ! instanceRegistry ().contains (target))
         return;
@@ -107,53 +107,53 @@ void InstanceLink::writeBackLinkEdit ()
     target->getParts ().getMainSequence ().pushUndoSnapshot ();
     target->getParts ().getMainSequence ().replaceNotesWithNewIds (edited);
     const std::lock_guard<std::mutex> lock (mutex);
-    lastWrittenVersion = version;
+    pushedVersion = version;
 }
 
-void InstanceLink::stopLinkEdit ()
+void InstanceLink::endNoteLink ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (backup == nullptr)
+        if (linkStash == nullptr)
             return;
     }
-    writeBackLinkEdit ();
+    pushLinkedEdits ();
 
     const std::lock_guard<std::mutex> lock (mutex);
-    if (backup == nullptr)
+    if (linkStash == nullptr)
         return;
-    if (editTarget != nullptr)
+    if (noteLinkedInstance != nullptr)
     {
         ownSequence ().pushUndoSnapshot ();
-        ownSequence ().replaceNotesWithNewIds (backup->notes);
+        ownSequence ().replaceNotesWithNewIds (linkStash->notes);
     }
-    backup->notes.clear ();
-    editTarget = nullptr;
-    lastWrittenVersion = 0;
-    if (synthSource == nullptr)
-        backup.reset ();
+    linkStash->notes.clear ();
+    noteLinkedInstance = nullptr;
+    pushedVersion = 0;
+    if (synthLinkedInstance == nullptr)
+        linkStash.reset ();
 }
 
-void InstanceLink::endLinkEdit ()
+void InstanceLink::dropLinkForStateLoad ()
 {
     bool pushFirst = false;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (editTarget == nullptr)
+        if (noteLinkedInstance == nullptr)
             return;
-        pushFirst = ownSequence ().getVersion () != lastWrittenVersion;
+        pushFirst = ownSequence ().getVersion () != pushedVersion;
     }
     if (pushFirst)
-        writeBackLinkEdit ();
+        pushLinkedEdits ();
 
     const std::lock_guard<std::mutex> lock (mutex);
-    if (backup != nullptr)
-        backup->notes.clear ();
-    editTarget = nullptr;
-    lastWrittenVersion = 0;
-    if (synthSource == nullptr)
-        backup.reset ();
+    if (linkStash != nullptr)
+        linkStash->notes.clear ();
+    noteLinkedInstance = nullptr;
+    pushedVersion = 0;
+    if (synthLinkedInstance == nullptr)
+        linkStash.reset ();
 }
 
 //============================================================================== synth
@@ -169,13 +169,13 @@ std::array<InstanceLink::SavedMapping, 128> InstanceLink::currentMappings () con
     return out;
 }
 
-bool InstanceLink::useSynthOf (QuirkstaveAudioProcessor* target)
+bool InstanceLink::borrowSynth (QuirkstaveAudioProcessor* target)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == &self || ! instanceRegistry ().contains (target))
         return false;
-    if (chainReaches (target->getSynthSource (), &self,
-                      [] (QuirkstaveAudioProcessor* p) { return p->getSynthSource (); }))
+    if (chainReaches (target->getSynthLinkedInstance (), &self,
+                      [] (QuirkstaveAudioProcessor* p) { return p->getSynthLinkedInstance (); }))
     {
         linkRefused = true;
         return false;
@@ -183,9 +183,9 @@ bool InstanceLink::useSynthOf (QuirkstaveAudioProcessor* target)
 
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (backup == nullptr)
-            backup = std::make_unique<LinkBackup> ();
-        if (backup->synthState == nullptr)
+        if (linkStash == nullptr)
+            linkStash = std::make_unique<LinkStash> ();
+        if (linkStash->synthState == nullptr)
         {
             // Every field of every mapping, FX slots and mixes included: they all come back.
             std::unique_ptr<juce::XmlElement> own;
@@ -200,13 +200,13 @@ bool InstanceLink::useSynthOf (QuirkstaveAudioProcessor* target)
             if (own == nullptr)
             {
                 DBG ("Link: this instance's own synth could not be set aside; nothing borrowed");
-                if (editTarget == nullptr)
-                    backup.reset ();
+                if (noteLinkedInstance == nullptr)
+                    linkStash.reset ();
                 return false;
             }
-            backup->synthState = std::move (own);
-            backup->instrumentMode = self.getInstrumentMode ();
-            backup->mappings = currentMappings ();
+            linkStash->synthState = std::move (own);
+            linkStash->instrumentMode = self.getInstrumentMode ();
+            linkStash->mappings = currentMappings ();
         }
     }
 
@@ -252,7 +252,7 @@ bool InstanceLink::useSynthOf (QuirkstaveAudioProcessor* target)
     }
 
     const std::lock_guard<std::mutex> lock (mutex);
-    synthSource = target;
+    synthLinkedInstance = target;
     return true;
 }
 
@@ -264,15 +264,15 @@ void InstanceLink::restoreOwnSynth ()
     auto mode = InstrumentMode::hostedPlugin;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (backup == nullptr || backup->synthState == nullptr)
+        if (linkStash == nullptr || linkStash->synthState == nullptr)
             return;
-        state = std::move (backup->synthState);
-        mappings = backup->mappings;
-        mode = backup->instrumentMode;
-        backup->mappings = {};
-        synthSource = nullptr;
-        if (editTarget == nullptr)
-            backup.reset ();
+        state = std::move (linkStash->synthState);
+        mappings = linkStash->mappings;
+        mode = linkStash->instrumentMode;
+        linkStash->mappings = {};
+        synthLinkedInstance = nullptr;
+        if (noteLinkedInstance == nullptr)
+            linkStash.reset ();
     }
 
     self.setInstrumentMode (mode);
@@ -303,23 +303,23 @@ void InstanceLink::restoreOwnSynth ()
 std::vector<quirkstave::NoteData> InstanceLink::savedOwnNotes () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (editTarget != nullptr && backup != nullptr)
-        return backup->notes;
+    if (noteLinkedInstance != nullptr && linkStash != nullptr)
+        return linkStash->notes;
     return {};
 }
 
 void InstanceLink::onInstanceRemoved (QuirkstaveAudioProcessor* removed)
 {
-    if (getSynthSource () == removed)
+    if (getSynthLinkedInstance () == removed)
         restoreOwnSynth ();
-    if (getEditTarget () == removed)
-        stopLinkEdit ();
+    if (getNoteLinkedInstance () == removed)
+        endNoteLink ();
     // Whatever the link operations left, no pointer to the removed instance may stay.
     const std::lock_guard<std::mutex> lock (mutex);
-    if (synthSource == removed)
-        synthSource = nullptr;
-    if (editTarget == removed)
-        editTarget = nullptr;
+    if (synthLinkedInstance == removed)
+        synthLinkedInstance = nullptr;
+    if (noteLinkedInstance == removed)
+        noteLinkedInstance = nullptr;
 }
 
 } // namespace quirkstave

@@ -25,25 +25,25 @@ class SynthHost;
 
     Lock order: registry, link, sequence. The link mutex is never held across a call into another
     instance, so two instances linking at once cannot deadlock on each other's link mutex.
-    Message thread, but for the getters (any thread, under the link mutex) and endLinkEdit (the
+    Message thread, but for the getters (any thread, under the link mutex) and dropLinkForStateLoad (the
     loading thread). */
 class InstanceLink
 {
 public:
     explicit InstanceLink (QuirkstaveAudioProcessor& owner) noexcept : self (owner) {}
 
-    std::vector<quirkstave::NoteData> getOwnNotes () const;   // any thread
-    std::vector<quirkstave::NoteData> savedOwnNotes () const; // message thread: empty while no note link
-    QuirkstaveAudioProcessor* getEditTarget () const;         // any thread
-    QuirkstaveAudioProcessor* getSynthSource () const;        // any thread
-    std::uint64_t getLastWrittenVersion () const;             // any thread
+    std::vector<quirkstave::NoteData> getOwnNotes () const;    // any thread
+    std::vector<quirkstave::NoteData> savedOwnNotes () const;  // message thread: empty while no note link
+    QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread
+    QuirkstaveAudioProcessor* getSynthLinkedInstance () const; // any thread
+    std::uint64_t lastPushedVersion () const;                  // any thread
     bool takeLinkRefused () noexcept { return linkRefused.exchange (false); } // any thread
 
-    void startLinkEdit (QuirkstaveAudioProcessor* target);
-    void writeBackLinkEdit ();
-    void stopLinkEdit ();
-    void endLinkEdit (); // the loading thread
-    bool useSynthOf (QuirkstaveAudioProcessor* target);
+    void startNoteLink (QuirkstaveAudioProcessor* target);
+    void pushLinkedEdits ();
+    void endNoteLink ();
+    void dropLinkForStateLoad (); // the loading thread
+    bool borrowSynth (QuirkstaveAudioProcessor* target);
     void restoreOwnSynth ();
     /** Registry unlocked: whatever the link held of the removed instance ends. */
     void onInstanceRemoved (QuirkstaveAudioProcessor* removed);
@@ -55,7 +55,7 @@ private:
         juce::String name;
     };
     /** This instance's own things while a link lasts. */
-    struct LinkBackup
+    struct LinkStash
     {
         std::unique_ptr<juce::XmlElement> synthState; // null until a synth link starts
         InstrumentMode instrumentMode = InstrumentMode::hostedPlugin;
@@ -68,10 +68,10 @@ private:
 
     QuirkstaveAudioProcessor& self;
     mutable std::mutex mutex;
-    QuirkstaveAudioProcessor* editTarget = nullptr;  // under mutex
-    QuirkstaveAudioProcessor* synthSource = nullptr; // under mutex
-    std::unique_ptr<LinkBackup> backup;              // under mutex
-    std::uint64_t lastWrittenVersion = 0;            // under mutex
+    QuirkstaveAudioProcessor* noteLinkedInstance = nullptr;  // under mutex
+    QuirkstaveAudioProcessor* synthLinkedInstance = nullptr; // under mutex
+    std::unique_ptr<LinkStash> linkStash;                    // under mutex
+    std::uint64_t pushedVersion = 0;                         // under mutex
     std::atomic<bool> linkRefused{false};
 
     JUCE_DECLARE_NON_COPYABLE (InstanceLink)

@@ -18,7 +18,7 @@ void InstanceRegistry::registerInstance (Processor* p, VersionProvider version, 
     entry.notesProvider = std::move (notes);
     entries.emplace (p, std::move (entry));
 
-    for (auto& [owner, record] : linkInfos)
+    for (auto& [owner, record] : viewRecords)
         if (record.initialised && owner != p)
             record.hidden.insert (p);
 }
@@ -49,7 +49,7 @@ void InstanceRegistry::unregisterInstance (Processor* p)
 
     const std::lock_guard<std::mutex> lock (mutex);
     entries.erase (p);
-    linkInfos.erase (p);
+    viewRecords.erase (p);
 }
 
 void InstanceRegistry::setInstanceName (Processor* p, const juce::String& name)
@@ -145,7 +145,7 @@ InstanceRegistry::collectLinkedNotes (const Processor* caller, const std::set<co
 std::set<InstanceRegistry::Processor*> InstanceRegistry::syncLinkInfo (Processor* p)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    auto& record = linkInfos[p];
+    auto& record = viewRecords[p];
     record.initialised = true;
     for (const auto& [other, entry] : entries)
     {
@@ -160,14 +160,14 @@ std::set<InstanceRegistry::Processor*> InstanceRegistry::syncLinkInfo (Processor
 InstanceRegistry::LinkInfo InstanceRegistry::getLinkInfo (const Processor* p) const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    const auto it = linkInfos.find (p);
-    return it != linkInfos.end () ? it->second : LinkInfo{};
+    const auto it = viewRecords.find (p);
+    return it != viewRecords.end () ? it->second : LinkInfo{};
 }
 
 void InstanceRegistry::editLinkInfo (Processor* p, const std::function<void (LinkInfo&)>& edit)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    edit (linkInfos[p]);
+    edit (viewRecords[p]);
 }
 
 InstanceRegistry& instanceRegistry ()

@@ -109,7 +109,7 @@ private:
     std::map<const Processor*, InstanceEntry> entries;
     juce::uint32 serial = 0;
     std::vector<std::pair<const Processor*, RemovalListener>> listeners;
-    std::map<const Processor*, LinkInfo> linkInfos;
+    std::map<const Processor*, LinkInfo> viewRecords;
 };
 
 /** The registry of this process: created on first use (from any thread), never destroyed before

@@ -16,14 +16,14 @@ std::vector<NoteData> QuirkstaveAudioProcessor::getOwnNotes () const
     return core->link->getOwnNotes ();
 }
 
-QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getEditTarget () const
+QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getNoteLinkedInstance () const
 {
-    return core->link->getEditTarget ();
+    return core->link->getNoteLinkedInstance ();
 }
 
-QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getSynthSource () const
+QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getSynthLinkedInstance () const
 {
-    return core->link->getSynthSource ();
+    return core->link->getSynthLinkedInstance ();
 }
 
 // A link was refused because the other instance is linked to this one; taken once. Any thread.
@@ -35,31 +35,31 @@ bool QuirkstaveAudioProcessor::takeLinkRefused () noexcept
 // Link (see ProcessorLink.cpp), message thread: edit another instance's notes, or play its synth with its mappings;
 // this instance's own notes, synth and mappings are set aside and come back when the link ends, also when the other
 // instance goes away.
-void QuirkstaveAudioProcessor::startLinkEdit (QuirkstaveAudioProcessor* target)
+void QuirkstaveAudioProcessor::startNoteLink (QuirkstaveAudioProcessor* target)
 {
-    core->link->startLinkEdit (target);
+    core->link->startNoteLink (target);
 }
 
-void QuirkstaveAudioProcessor::writeBackLinkEdit ()
+void QuirkstaveAudioProcessor::pushLinkedEdits ()
 {
-    core->link->writeBackLinkEdit ();
+    core->link->pushLinkedEdits ();
 }
 
-void QuirkstaveAudioProcessor::stopLinkEdit ()
+void QuirkstaveAudioProcessor::endNoteLink ()
 {
-    core->link->stopLinkEdit ();
+    core->link->endNoteLink ();
 }
 
 // A state load replaces the notes: the link ends without giving the own notes back. The loading thread.
-void QuirkstaveAudioProcessor::endLinkEdit ()
+void QuirkstaveAudioProcessor::dropLinkForStateLoad ()
 {
-    core->link->endLinkEdit ();
+    core->link->dropLinkForStateLoad ();
 }
 
 // False when refused or abandoned (the other's synth could not be taken over).
-bool QuirkstaveAudioProcessor::useSynthOf (QuirkstaveAudioProcessor* target)
+bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
 {
-    return core->link->useSynthOf (target);
+    return core->link->borrowSynth (target);
 }
 
 void QuirkstaveAudioProcessor::restoreOwnSynth ()

@@ -473,13 +473,13 @@ bool ProcessorRollHost::readLiveTakes (LiveTakes& out) const noexcept
 bool ProcessorRollHost::isNoteLinked () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getEditTarget () != nullptr;
+    return processor.getNoteLinkedInstance () != nullptr;
 }
 
 juce::uint32 ProcessorRollHost::linkedInstanceColour () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (auto* linked = processor.getEditTarget ())
+    if (auto* linked = processor.getNoteLinkedInstance ())
         return instanceRegistry ().getInstanceColour (linked);
     return 0;
 }
@@ -487,9 +487,9 @@ juce::uint32 ProcessorRollHost::linkedInstanceColour () const
 void ProcessorRollHost::followNoteLink ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (processor.getEditTarget () != nullptr
-        && processor.core->mainSequence.getVersion () != processor.core->link->getLastWrittenVersion ())
-        processor.writeBackLinkEdit ();
+    if (processor.getNoteLinkedInstance () != nullptr
+        && processor.core->mainSequence.getVersion () != processor.core->link->lastPushedVersion ())
+        processor.pushLinkedEdits ();
 }
 
 int ProcessorRollHost::countOthers () const
@@ -618,7 +618,7 @@ void ProcessorRollHost::refreshPreviewOverlay ()
 void ProcessorRollHost::stopLinkEdit ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.stopLinkEdit ();
+    processor.endNoteLink ();
 }
 
 void ProcessorRollHost::restoreOwnSynth ()
@@ -672,13 +672,13 @@ void ProcessorRollHost::setTriggerLearnCue (int cue) noexcept
 RollHost::InstanceId ProcessorRollHost::linkEditTarget () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getEditTarget ();
+    return processor.getNoteLinkedInstance ();
 }
 
 RollHost::InstanceId ProcessorRollHost::linkSynthSource () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getSynthSource ();
+    return processor.getSynthLinkedInstance ();
 }
 
 std::vector<RollHost::InstanceInfo> ProcessorRollHost::listInstances ()
@@ -744,10 +744,10 @@ RollHost::LinkResult ProcessorRollHost::startLinkEdit (InstanceId id)
     auto* target = registered (id);
     if (target == nullptr || target == &processor)
         return LinkResult::gone;
-    processor.startLinkEdit (target);
+    processor.startNoteLink (target);
     if (processor.takeLinkRefused ())
         return LinkResult::refused;
-    return processor.getEditTarget () == target ? LinkResult::done : LinkResult::gone;
+    return processor.getNoteLinkedInstance () == target ? LinkResult::done : LinkResult::gone;
 }
 
 RollHost::LinkResult ProcessorRollHost::useSynthOf (InstanceId id)
@@ -756,7 +756,7 @@ RollHost::LinkResult ProcessorRollHost::useSynthOf (InstanceId id)
     auto* source = registered (id);
     if (source == nullptr || source == &processor)
         return LinkResult::gone;
-    if (processor.useSynthOf (source))
+    if (processor.borrowSynth (source))
         return LinkResult::done;
     return processor.takeLinkRefused () ? LinkResult::refused : LinkResult::failed;
 }

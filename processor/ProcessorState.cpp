@@ -826,7 +826,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
             const juce::ScopedLock sl (doc.mobileLock);
             doc.keptMobile = d.mobile;
         }
-        p.endLinkEdit ();
+        p.dropLinkForStateLoad ();
         loadNotes (p, std::move (*d.notes), d.states ? &*d.states : nullptr);
     }
 

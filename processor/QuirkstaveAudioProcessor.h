@@ -275,16 +275,16 @@ public:
     quirkstave::EditorViewState copyEditorViewState () const; // any thread
     juce::int64 getSilentBlockCount () const noexcept;        // any thread
     //============================================================================== instances (see ProcessorLink.cpp)
-    std::vector<quirkstave::NoteData> getOwnNotes () const; // any thread
-    QuirkstaveAudioProcessor* getEditTarget () const;       // any thread (under the link lock)
-    void startLinkEdit (QuirkstaveAudioProcessor* target);  // message thread
-    void writeBackLinkEdit ();                              // message thread
-    void stopLinkEdit ();                                   // message thread
-    void endLinkEdit ();                                    // the loading thread
-    bool useSynthOf (QuirkstaveAudioProcessor* target);     // message thread
-    void restoreOwnSynth ();                                // message thread
-    bool takeLinkRefused () noexcept;                       // any thread
-    QuirkstaveAudioProcessor* getSynthSource () const;      // any thread (under the link lock)
+    std::vector<quirkstave::NoteData> getOwnNotes () const;    // any thread
+    QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread (under the link lock)
+    void startNoteLink (QuirkstaveAudioProcessor* target);     // message thread
+    void pushLinkedEdits ();                                   // message thread
+    void endNoteLink ();                                       // message thread
+    void dropLinkForStateLoad ();                              // the loading thread
+    bool borrowSynth (QuirkstaveAudioProcessor* target);       // message thread
+    void restoreOwnSynth ();                                   // message thread
+    bool takeLinkRefused () noexcept;                          // any thread
+    QuirkstaveAudioProcessor* getSynthLinkedInstance () const; // any thread (under the link lock)
 
 protected:
     // Audio thread: every note render of a block; virtual so that a test's subclass sees each one.

@@ -57,24 +57,24 @@ TEST (ProcessorLifecycle, DestroyingAnInstanceUnlinksTheOthersAndLeavesNoCallbac
     auto a = std::make_unique<QuirkstaveAudioProcessor> ();
     auto b = std::make_unique<QuirkstaveAudioProcessor> ();
     QuirkstaveAudioProcessor c;
-    a->startLinkEdit (b.get ()); // a edits b's notes
-    c.startLinkEdit (a.get ());  // c edits a's notes and plays b's synth
-    ASSERT_TRUE (c.useSynthOf (b.get ()));
-    ASSERT_EQ (a->getEditTarget (), b.get ());
-    ASSERT_EQ (c.getEditTarget (), a.get ());
-    ASSERT_EQ (c.getSynthSource (), b.get ());
+    a->startNoteLink (b.get ()); // a edits b's notes
+    c.startNoteLink (a.get ());  // c edits a's notes and plays b's synth
+    ASSERT_TRUE (c.borrowSynth (b.get ()));
+    ASSERT_EQ (a->getNoteLinkedInstance (), b.get ());
+    ASSERT_EQ (c.getNoteLinkedInstance (), a.get ());
+    ASSERT_EQ (c.getSynthLinkedInstance (), b.get ());
 
     auto* gone = b.get ();
     b.reset ();
-    EXPECT_EQ (a->getEditTarget (), nullptr);
-    EXPECT_EQ (c.getSynthSource (), nullptr);
-    EXPECT_EQ (c.getEditTarget (), a.get ()) << "a link to an instance that stays is kept";
+    EXPECT_EQ (a->getNoteLinkedInstance (), nullptr);
+    EXPECT_EQ (c.getSynthLinkedInstance (), nullptr);
+    EXPECT_EQ (c.getNoteLinkedInstance (), a.get ()) << "a link to an instance that stays is kept";
     EXPECT_FALSE (registry.contains (gone));
     EXPECT_FALSE (registry.hasRemovalListener (gone));
 
     // Removing a now calls only c's listener; one left behind by b would run on a dead object.
     a.reset ();
-    EXPECT_EQ (c.getEditTarget (), nullptr);
+    EXPECT_EQ (c.getNoteLinkedInstance (), nullptr);
     EXPECT_TRUE (registry.contains (&c));
 }
 

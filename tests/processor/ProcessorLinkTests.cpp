@@ -79,23 +79,23 @@ TEST (ProcessorLink, ANoteLinkEditsTheOtherInstanceAndGivesTheOwnNotesBack)
     a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
     b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0), noteAt (72, 1.0)});
 
-    a.startLinkEdit (&b);
-    EXPECT_EQ (a.getEditTarget (), &b);
+    a.startNoteLink (&b);
+    EXPECT_EQ (a.getNoteLinkedInstance (), &b);
     EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), (std::vector<int>{70, 72}));
     EXPECT_EQ (pitchesOf (a.getOwnNotes ()), std::vector<int>{40}) << "a save during the link keeps a's own notes";
     const auto saved = xmlOf (a);
     ASSERT_NE (saved, nullptr);
 
     a.getParts ().getMainSequence ().addNote (noteAt (74, 2.0));
-    a.writeBackLinkEdit ();
+    a.pushLinkedEdits ();
     EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72, 74}));
     EXPECT_TRUE (b.getParts ().getMainSequence ().canUndo ()) << "each push is an undo step of the other instance";
     b.getParts ().getMainSequence ().undo ();
     EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72}));
 
     a.getParts ().getMainSequence ().addNote (noteAt (76, 3.0));
-    a.stopLinkEdit ();
-    EXPECT_EQ (a.getEditTarget (), nullptr);
+    a.endNoteLink ();
+    EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
     EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
     EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72, 74, 76}))
         << "the end pushes what is left";
@@ -118,26 +118,26 @@ TEST (ProcessorLink, ClosingTheLinkedInstanceEndsTheLinkAfterAFinalPush)
         QuirkstaveAudioProcessor b;
         closing = &b;
         b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0)});
-        a.startLinkEdit (&b);
+        a.startNoteLink (&b);
         a.getParts ().getMainSequence ().addNote (noteAt (71, 1.0));
     }
     EXPECT_EQ (heardByB, (std::vector<int>{70, 71})) << "b got the edits up to its removal";
-    EXPECT_EQ (a.getEditTarget (), nullptr);
+    EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
     EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
 }
 
 TEST (ProcessorLink, MutualLinksAreRefused)
 {
     QuirkstaveAudioProcessor a, b;
-    a.startLinkEdit (&b);
-    b.startLinkEdit (&a);
-    EXPECT_EQ (b.getEditTarget (), nullptr);
+    a.startNoteLink (&b);
+    b.startNoteLink (&a);
+    EXPECT_EQ (b.getNoteLinkedInstance (), nullptr);
     EXPECT_TRUE (b.takeLinkRefused ());
     EXPECT_FALSE (b.takeLinkRefused ()) << "taken once";
 
     QuirkstaveAudioProcessor c, d;
-    EXPECT_TRUE (c.useSynthOf (&d));
-    EXPECT_FALSE (d.useSynthOf (&c));
+    EXPECT_TRUE (c.borrowSynth (&d));
+    EXPECT_FALSE (d.borrowSynth (&c));
     EXPECT_TRUE (d.takeLinkRefused ());
 }
 
@@ -149,10 +149,10 @@ TEST (ProcessorLink, AStateLoadDropsTheLinkWithoutGivingTheOwnNotesBack)
     other.getParts ().getMainSequence ().setNotes ({noteAt (55, 0.0)});
     const auto sketch = stateOf (other);
 
-    a.startLinkEdit (&b);
+    a.startNoteLink (&b);
     a.getParts ().getMainSequence ().addNote (noteAt (71, 1.0));
     a.setStateInformation (sketch.getData (), (int) sketch.getSize ());
-    EXPECT_EQ (a.getEditTarget (), nullptr);
+    EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
     EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{55});
     EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 71})) << "unpushed edits went first";
 }
@@ -161,8 +161,8 @@ TEST (ProcessorLink, EndingANoteLinkThatIsNotThereKeepsTheNotes)
 {
     QuirkstaveAudioProcessor a, b;
     a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
-    ASSERT_TRUE (a.useSynthOf (&b)); // a backup exists, for the synth only
-    a.stopLinkEdit ();
+    ASSERT_TRUE (a.borrowSynth (&b)); // a backup exists, for the synth only
+    a.endNoteLink ();
     EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
 }
 
@@ -178,15 +178,15 @@ TEST (ProcessorLink, BorrowingASynthAndGivingItBackRestoresEveryMapping)
     b.setParamMapping (0, 5, "Theirs 6", -1);
     b.setParamMapping (4, 1, "Their Effect", 0);
 
-    ASSERT_TRUE (a.useSynthOf (&b));
-    EXPECT_EQ (a.getSynthSource (), &b);
+    ASSERT_TRUE (a.borrowSynth (&b));
+    EXPECT_EQ (a.getSynthLinkedInstance (), &b);
     EXPECT_EQ (hostedName (a), "Theirs");
     EXPECT_EQ (mappingOf (a, 0), (Mapping{5, -1, "Theirs 6"}));
     EXPECT_EQ (mappingOf (a, 4), (Mapping{-1, -1, ""})) << "b's effects are not borrowed";
     EXPECT_EQ (a.getMappableParameter (0)->getName (100), "Theirs 6");
 
     a.restoreOwnSynth ();
-    EXPECT_EQ (a.getSynthSource (), nullptr);
+    EXPECT_EQ (a.getSynthLinkedInstance (), nullptr);
     EXPECT_EQ (hostedName (a), "Own");
     EXPECT_EQ (mappingOf (a, 0), (Mapping{3, -1, "Own 4"}));
     EXPECT_EQ (mappingOf (a, 1), (Mapping{2, 1, "Delay Time"})) << "an FX-slot mapping stays on its slot";
@@ -200,7 +200,7 @@ TEST (ProcessorLink, BorrowingABuiltInInstrumentSwitchesToItAndUnloadsThePlugIn)
     teachLoading (a);
     host (a, "Own");
     b.setInstrumentMode (InstrumentMode::soundFont);
-    ASSERT_TRUE (a.useSynthOf (&b));
+    ASSERT_TRUE (a.borrowSynth (&b));
     EXPECT_EQ ((int) a.getInstrumentMode (), 3);
     EXPECT_FALSE (a.getParts ().getSynthHost ().isPluginLoaded ());
     a.restoreOwnSynth ();
@@ -230,8 +230,8 @@ TEST (ProcessorLink, AFailingPlugInAbandonsTheBorrowAndTheOwnSynthComesBack)
         theirs->throwOnGetState = c.theirStateFails;
         b.setParamMapping (1, 4, "Theirs 5", -1);
 
-        EXPECT_FALSE (a.useSynthOf (&b)) << c.name;
-        EXPECT_EQ (a.getSynthSource (), nullptr) << c.name;
+        EXPECT_FALSE (a.borrowSynth (&b)) << c.name;
+        EXPECT_EQ (a.getSynthLinkedInstance (), nullptr) << c.name;
         EXPECT_EQ (mappingOf (a, 1), (Mapping{2, 1, "Delay Time"})) << c.name << ": no mapping changed";
         EXPECT_EQ (a.getParts ().getSynthHost ().isPluginLoaded (), c.ownStillLoaded) << c.name;
         EXPECT_EQ (hostedName (a), "Own") << c.name << ": never left without a synth";
@@ -249,8 +249,8 @@ TEST (ProcessorLink, AnUnloadThatFailsAbandonsTheBorrow)
     auto* own = host (a, "Own");
     host (b, "Theirs");
     own->throwOnRelease = true;
-    EXPECT_FALSE (a.useSynthOf (&b));
-    EXPECT_EQ (a.getSynthSource (), nullptr);
+    EXPECT_FALSE (a.borrowSynth (&b));
+    EXPECT_EQ (a.getSynthLinkedInstance (), nullptr);
     EXPECT_EQ (hostedName (a), "Own");
     own->throwOnRelease = false;
 }
@@ -263,10 +263,10 @@ TEST (ProcessorLink, ClosingTheSynthsOwnerGivesTheOwnSynthBack)
     {
         QuirkstaveAudioProcessor b;
         host (b, "Theirs");
-        ASSERT_TRUE (a.useSynthOf (&b));
+        ASSERT_TRUE (a.borrowSynth (&b));
         EXPECT_EQ (hostedName (a), "Theirs");
     }
-    EXPECT_EQ (a.getSynthSource (), nullptr);
+    EXPECT_EQ (a.getSynthLinkedInstance (), nullptr);
     EXPECT_EQ (hostedName (a), "Own");
 }
 
@@ -274,21 +274,21 @@ TEST (ProcessorLink, AnyChainBackToThisInstanceIsRefused)
 {
     QuirkstaveAudioProcessor a, b, c;
     a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
-    a.startLinkEdit (&b); // a edits b
-    b.startLinkEdit (&c); // b edits c
-    c.startLinkEdit (&a); // c would edit a, which edits b, which edits c
-    EXPECT_EQ (c.getEditTarget (), nullptr);
+    a.startNoteLink (&b); // a edits b
+    b.startNoteLink (&c); // b edits c
+    c.startNoteLink (&a); // c would edit a, which edits b, which edits c
+    EXPECT_EQ (c.getNoteLinkedInstance (), nullptr);
     EXPECT_TRUE (c.takeLinkRefused ());
     EXPECT_EQ (c.getParts ().getRollHost ().startLinkEdit (&a), RollHost::LinkResult::refused)
         << "the roll's call says so too";
 
     QuirkstaveAudioProcessor d, e, f;
-    ASSERT_TRUE (d.useSynthOf (&e));
-    ASSERT_TRUE (e.useSynthOf (&f));
-    EXPECT_FALSE (f.useSynthOf (&d));
+    ASSERT_TRUE (d.borrowSynth (&e));
+    ASSERT_TRUE (e.borrowSynth (&f));
+    EXPECT_FALSE (f.borrowSynth (&d));
     EXPECT_TRUE (f.takeLinkRefused ());
     EXPECT_EQ (f.getParts ().getRollHost ().useSynthOf (&d), RollHost::LinkResult::refused);
-    EXPECT_EQ (f.getSynthSource (), nullptr);
+    EXPECT_EQ (f.getSynthLinkedInstance (), nullptr);
 }
 
 TEST (ProcessorLink, SwitchingToAnotherTargetWritesTheEditsBackFirst)

@@ -83,12 +83,12 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
     rollA.syncFromModel ();
 
     clickEdit (rollA);
-    EXPECT_EQ (a.getEditTarget (), &b);
+    EXPECT_EQ (a.getNoteLinkedInstance (), &b);
     EXPECT_EQ (pitchesOf (rollA.getNotes ()), (std::vector<int>{70, 72})) << "b's notes are edited in a's roll";
 
     // B tries to edit A back: refused, with the notice under its panel; nothing changes.
     clickEdit (rollB);
-    EXPECT_EQ (b.getEditTarget (), nullptr);
+    EXPECT_EQ (b.getNoteLinkedInstance (), nullptr);
     EXPECT_EQ (rollB.tick.linkNotice, a.getParts ().getRollHost ().nameOf (&a) + " is already editing your notes");
 
     // An edit in A reaches B at A's next tick, not before.
@@ -103,7 +103,7 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
     // EDIT again: A gets its own notes back.
     paint (rollA);
     click (rollA, rollA.link.linkRowHits[0].edit.getCentre ());
-    EXPECT_EQ (a.getEditTarget (), nullptr);
+    EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
     EXPECT_EQ (pitchesOf (rollA.getNotes ()), std::vector<int>{40});
 }
 
@@ -126,7 +126,7 @@ TEST_F (TwoInstances, ALinkEditIsWrittenBackOnlyAfterANoteDesignDragEnds)
     b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
     rollA.syncFromModel ();
     clickEdit (rollA);
-    ASSERT_EQ (a.getEditTarget (), &b);
+    ASSERT_EQ (a.getNoteLinkedInstance (), &b);
     rollA.tick.step ();
     auto colouredInB = [this] { return b.getParts ().getMainSequence ().getNotesCopy ().front ().hasCustomColours; };
     ASSERT_FALSE (colouredInB ());
@@ -219,7 +219,7 @@ TEST_F (TwoInstancesWithAScan, AnEditPressOnTheLinkCardOverTheScanPanelIsTheCard
     ASSERT_TRUE (scanPanelUnder (edit));
     ASSERT_TRUE (rollA.link.linkRowHits[0].edit.contains (edit));
     click (rollA, edit);
-    EXPECT_EQ (a.getEditTarget (), &b);
+    EXPECT_EQ (a.getNoteLinkedInstance (), &b);
 }
 
 // The synth swap card is drawn over the Scan panel and takes every press: its buttons work there.
@@ -277,7 +277,7 @@ TEST_F (RollClicksWindow, ClicksOnTheLinkCardAndTheSwapCardOverTheScanPanelAreTh
     rollA.repaint ();
     screen.turn (200);
     ASSERT_TRUE (screen.click (rollA, edit));
-    EXPECT_EQ (a.getEditTarget (), &b) << "the click on EDIT starts the edit";
+    EXPECT_EQ (a.getNoteLinkedInstance (), &b) << "the click on EDIT starts the edit";
     shown.reset ();
 }
 

@@ -389,11 +389,11 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkEditTint, 0u);
 
-    own.startLinkEdit (&other);
+    own.startNoteLink (&other);
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkEditTint, instanceRegistry ().getInstanceColour (&other));
     EXPECT_NE (roll.rollView.linkEditTint, 0u);
-    own.stopLinkEdit ();
+    own.endNoteLink ();
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkEditTint, 0u);
 

@@ -353,9 +353,9 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     QuirkstaveAudioProcessor other;
-    processor.startLinkEdit (&other);
+    processor.startNoteLink (&other);
     EXPECT_EQ (roll.modalBlockReason (), "Switch back from the Link edit first - states are per instance");
-    processor.stopLinkEdit ();
+    processor.endNoteLink ();
 
     processor.recordArmed = true; // armed alone does not record
     EXPECT_EQ (roll.modalBlockReason (), "");
