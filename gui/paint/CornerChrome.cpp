@@ -62,7 +62,7 @@ void CornerButtonsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const float top = cornerButtonsTop ();
     const bool plugin = view.cursor.plugin;
     painted.statesButtonRect = {x, top + 28.0f * s, b, b};
-    painted.linkButtonRect = plugin ? juce::Rectangle<float> (x, top + 56.0f * s, b, b) : juce::Rectangle<float> ();
+    painted.linkButtonBounds = plugin ? juce::Rectangle<float> (x, top + 56.0f * s, b, b) : juce::Rectangle<float> ();
     painted.helpButtonRect = {x, top + (plugin ? 84.0f : 56.0f) * s, b, b};
     if (view.panels.helpBarOpen)
         return;
@@ -76,7 +76,7 @@ void CornerButtonsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         colour = juce::Colour (0xff1b2432);
     if (plugin)
     {
-        const auto r = painted.linkButtonRect;
+        const auto r = painted.linkButtonBounds;
         drawCornerButton (g, r, view.panels.linkPanelOpen);
         const float v = 14.0f * s / 24.0f, k = 2.7615f;
         juce::Path link;
@@ -218,7 +218,7 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const auto& chrome = view.chrome;
     if (! chrome.synthSwapOpen)
     {
-        painted.synthSwapDialogRect = painted.synthSwapConfirmRect = painted.synthSwapCancelRect = {};
+        painted.synthSwapBounds = painted.synthSwapConfirmBounds = painted.synthSwapCancelBounds = {};
         return;
     }
     settleBackground ();
@@ -228,7 +228,7 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const bool restore = chrome.synthSwapRestore;
     const float h = restore ? 190.0f : 240.0f;
     const auto box = juce::Rectangle<float> (420.0f, h).withCentre ({getWidth () / 2.0f, getHeight () / 2.0f});
-    painted.synthSwapDialogRect = box;
+    painted.synthSwapBounds = box;
     const float x = box.getX (), y = box.getY ();
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff141418), box.getTopLeft (), juce::Colour (0xff0a0a0e),
                                              box.getBottomRight (), false));
@@ -283,16 +283,16 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         text.setJustification (juce::Justification::centredLeft);
         text.draw (g, {x + 22.0f, y + 132.0f, 376.0f, 36.0f});
     }
-    painted.synthSwapConfirmRect = {x + 420.0f - 142.0f, y + h - 54.0f, 120.0f, 36.0f};
-    painted.synthSwapCancelRect = painted.synthSwapConfirmRect.translated (-132.0f, 0.0f);
+    painted.synthSwapConfirmBounds = {x + 420.0f - 142.0f, y + h - 54.0f, 120.0f, 36.0f};
+    painted.synthSwapCancelBounds = painted.synthSwapConfirmBounds.translated (-132.0f, 0.0f);
     const auto bold13 = fonts.get (RollFonts::appBold, 13.0f);
     g.setFont (bold13);
-    const auto& cancel = painted.synthSwapCancelRect;
+    const auto& cancel = painted.synthSwapCancelBounds;
     fillCutCornerButton (g, cancel, juce::Colour (0xe0101820), juce::Colour (0xf0040810), juce::Colour (0xff475569),
                          0.8f);
     g.setColour (juce::Colour (0xffcbd5e1));
     g.drawText ("Cancel", cancel, juce::Justification::centred, false);
-    const auto& confirm = painted.synthSwapConfirmRect;
+    const auto& confirm = painted.synthSwapConfirmBounds;
     fillCutCornerButton (g, confirm, darkened (kc, 0.1f), darkened (kc, 0.4f), darkened (kc, 0.5f), 0.8f);
     g.setColour (juce::Colours::white.withAlpha (0.15f));
     g.fillRect (juce::Rectangle<float> (confirm.getX () + 4.0f, confirm.getY (), 109.0f, 1.2f));

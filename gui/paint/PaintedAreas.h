@@ -39,18 +39,18 @@ struct PaintedAreas
     };
     HelpBar helpBar;
     // The corner buttons, banners, dialog and chips of the dialogs group.
-    juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
+    juce::Rectangle<float> statesButtonRect, linkButtonBounds, helpButtonRect;
     /** Whether p lies on the Export button or a corner button. They are drawn over the quick bar,
         which a short roll at a large scale runs under them, so the pointer there is theirs. */
     bool cornerButtonAt (juce::Point<float> p) const noexcept
     {
-        for (const auto* r : {&exportButtonRect, &statesButtonRect, &linkButtonRect, &helpButtonRect})
+        for (const auto* r : {&exportButtonRect, &statesButtonRect, &linkButtonBounds, &helpButtonRect})
             if (r->contains (p))
                 return true;
         return false;
     }
     juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
-    juce::Rectangle<float> synthSwapDialogRect, synthSwapConfirmRect, synthSwapCancelRect;
+    juce::Rectangle<float> synthSwapBounds, synthSwapConfirmBounds, synthSwapCancelBounds;
     juce::Rectangle<float> recArmChipBounds;
     // The navigation dock.
     juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;

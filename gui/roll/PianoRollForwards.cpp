@@ -1041,13 +1041,13 @@ void PianoRollEditor::removePlayheadImage ()
 void PianoRollEditor::applyAppearancePad (float x, float y, bool save)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    PlayheadPicture::applyAnchor (designPanel.areas.pictureImage, x, y, save);
+    PlayheadPicture::applyAnchor (designPanel.areas.pictureImageRect, x, y, save);
 }
 
 void PianoRollEditor::applyAppearanceSlider (float x, bool save)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    PlayheadPicture::applySize (designPanel.areas.pictureSize, x, save);
+    PlayheadPicture::applySize (designPanel.areas.pictureSizeRect, x, save);
 }
 
 //==================================================================== Free Transform

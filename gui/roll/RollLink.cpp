@@ -311,9 +311,9 @@ bool RollLink::press (const juce::MouseEvent& e)
     if (panels.synthSwapOpen)
     {
         const auto& painted = ctx.painted;
-        if (painted.synthSwapConfirmRect.contains (p))
+        if (painted.synthSwapConfirmBounds.contains (p))
             confirmSynthSwap ();
-        else if (painted.synthSwapCancelRect.contains (p) || ! painted.synthSwapDialogRect.contains (p))
+        else if (painted.synthSwapCancelBounds.contains (p) || ! painted.synthSwapBounds.contains (p))
         {
             panels.synthSwapOpen = false;
             synthSwapTarget = nullptr;
@@ -467,7 +467,7 @@ bool RollLink::mouseMove (const juce::MouseEvent& e, bool behindSetPitch)
     if (panels.synthSwapOpen)
     {
         const auto& painted = ctx.painted;
-        const bool onButton = painted.synthSwapConfirmRect.contains (p) || painted.synthSwapCancelRect.contains (p);
+        const bool onButton = painted.synthSwapConfirmBounds.contains (p) || painted.synthSwapCancelBounds.contains (p);
         ctx.surface.setMouseCursor (onButton ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         return true;
     }

@@ -38,7 +38,7 @@ void RollPanels::clearClosedPanelAreas ()
     }
     if (! linkPanelShown ())
     {
-        linkPanelRect = linkButtonRect = linkMergeButtonRect = {};
+        linkPanelRect = linkButtonBounds = linkMergeButtonRect = {};
         linkRowRects.clear ();
     }
     if (! tuningSnapModalOpen)

@@ -38,7 +38,7 @@ public:
     juce::String synthSwapTargetName;
     std::array<juce::Rectangle<float>, 2> statesPanelHitRects;
     std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects;
-    juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;
+    juce::Rectangle<float> linkPanelRect, linkButtonBounds, linkMergeButtonRect;
     /** Clears what closed panels would leave for the mouse handlers, and marks the Tuning Snap
         modal seeded once it opened (its first paint counts the notes). After every frame. */
     void clearClosedPanelAreas ();

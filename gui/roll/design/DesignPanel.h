@@ -39,18 +39,18 @@ struct DesignPanelAreas
     Rect hueBar, saturationBar, brightnessBar, hexField, eyedropper;
 
     // NOTES
-    Rect noteThickness, pointSize, shadingDepth;
-    std::array<Rect, 4> noteShading, mpeGradient;
-    std::array<Rect, 3> mpeShading;
+    Rect noteThicknessRect, pointSizeRect, shadingDepthRect;
+    std::array<Rect, 4> noteShadingRects, mpeGradientRects;
+    std::array<Rect, 3> mpeShadingRects;
 
     // GRID
-    Rect gridOpacity, gridAdvanced, gridReset;
+    Rect gridOpacityRect, gridAdvancedRect, gridResetRect;
     std::array<Rect, 14> gridParamRects;
 
     // MORE
-    Rect cleanUi, flatBackground, realisticKeys, playheadOpacity, playheadSize;
-    Rect pictureBox, pictureImage, pictureChoose, pictureRemove, pictureSize, pictureTint;
-    std::array<Rect, 8> shapeTiles;
+    Rect cleanUiRect, flatBackgroundRect, realisticKeysRect, playheadOpacityRect, playheadSizeRect;
+    Rect pictureBoxRect, pictureImageRect, pictureChooseRect, pictureRemoveRect, pictureSizeRect, pictureTintRect;
+    std::array<Rect, 8> shapeTileRects;
 };
 
 /** The Design panel: the roll's in-canvas window for skins, saved themes, the Custom colours, the

@@ -49,21 +49,21 @@ float DesignPanel::paintNotesTab (juce::Graphics& g, float s, float y)
 
     const float thickness = view.curveThickness;
     const float bar = juce::jmax (view.geometry.pixelsPerRow () * thickness, 1.5f);
-    areas.noteThickness = rows.slider (x, half, "Thickness", thicknessToSlider (thickness),
-                                       thicknessLabel (thickness) + "  (" + juce::String (bar, 2) + "px)");
+    areas.noteThicknessRect = rows.slider (x, half, "Thickness", thicknessToSlider (thickness),
+                                           thicknessLabel (thickness) + "  (" + juce::String (bar, 2) + "px)");
     const float point = view.pointSize;
-    areas.pointSize = rows.slider (x + half + 12.0f * s, half, "Point Size", point / 24.0f,
-                                   point < 0.5f ? juce::String ("Off") : juce::String ((int) point) + "px");
+    areas.pointSizeRect = rows.slider (x + half + 12.0f * s, half, "Point Size", point / 24.0f,
+                                       point < 0.5f ? juce::String ("Off") : juce::String ((int) point) + "px");
     rows.y += 28.0f * s;
     rows.segments ("Shading", {"Crisp", "Edges", "Outline", "Soft"}, appearance::noteShading (),
-                   areas.noteShading.data ());
-    areas.shadingDepth = rows.slider (x, width, "Shading Depth (all notes)", settings.noteShadingDepth / 2.0f,
-                                      percent (settings.noteShadingDepth));
+                   areas.noteShadingRects.data ());
+    areas.shadingDepthRect = rows.slider (x, width, "Shading Depth (all notes)", settings.noteShadingDepth / 2.0f,
+                                          percent (settings.noteShadingDepth));
     rows.y += 30.0f * s;
     rows.sectionHeader ("MPE NOTES");
-    rows.segments ("Shading", {"Bevel", "Crisp", "Soft"}, settings.bentNoteShading, areas.mpeShading.data ());
+    rows.segments ("Shading", {"Bevel", "Crisp", "Soft"}, settings.bentNoteShading, areas.mpeShadingRects.data ());
     rows.segments ("Gradient", {"Across", "Range", "Key row", "Along"}, settings.bentGradient,
-                   areas.mpeGradient.data ());
+                   areas.mpeGradientRects.data ());
     rows.y += 4.0f * s;
     return rows.y;
 }
@@ -77,7 +77,7 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
     rows.sectionHeader ("GRID");
 
     const float opacity = ctx.view.perThemeOpacity;
-    areas.gridOpacity = rows.slider (x, half, "Opacity (per theme)", opacity, percent (opacity));
+    areas.gridOpacityRect = rows.slider (x, half, "Opacity (per theme)", opacity, percent (opacity));
     areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], calls.gridSliderPosition (3),
                                            juce::String (appearance::gridDetail (), 2) + "x");
     rows.y += 28.0f * s;
@@ -90,20 +90,20 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
         rows.slider (x, half, gridParamLabels[2], calls.gridSliderPosition (2), percent (appearance::gridRowPct ()));
     rows.y += 30.0f * s;
 
-    areas.gridAdvanced = {x, rows.y, width * 0.6f, 18.0f * s};
+    areas.gridAdvancedRect = {x, rows.y, width * 0.6f, 18.0f * s};
     g.setColour (gridAdvancedOpen ? juce::Colours::white : juce::Colour (0xff94a3b8));
     g.setFont (appBoldFont (10.0f));
     g.drawText (juce::String (juce::CharPointer_UTF8 (gridAdvancedOpen ? "\xe2\x96\xbe" : "\xe2\x96\xb8"))
                     + "  ADVANCED - each division",
-                areas.gridAdvanced, juce::Justification::centredLeft, false);
-    areas.gridReset = {x + width - 56.0f * s, rows.y, 56.0f * s, 18.0f * s};
+                areas.gridAdvancedRect, juce::Justification::centredLeft, false);
+    areas.gridResetRect = {x + width - 56.0f * s, rows.y, 56.0f * s, 18.0f * s};
     g.setColour (juce::Colour (0xff1e293b));
-    g.fillRoundedRectangle (areas.gridReset, 3.0f);
+    g.fillRoundedRectangle (areas.gridResetRect, 3.0f);
     g.setColour (juce::Colour (0xff475569));
-    g.drawRoundedRectangle (areas.gridReset, 3.0f, 0.7f);
+    g.drawRoundedRectangle (areas.gridResetRect, 3.0f, 0.7f);
     g.setColour (juce::Colour (0xffcbd5e1));
     g.setFont (appFont (9.5f));
-    g.drawText ("Reset", areas.gridReset, juce::Justification::centred, false);
+    g.drawText ("Reset", areas.gridResetRect, juce::Justification::centred, false);
     rows.y += (8.0f + 18.0f) * s;
 
     if (gridAdvancedOpen)
@@ -144,18 +144,19 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     PanelRows rows{g, s, x, width, y, accent};
 
     rows.sectionHeader ("ROLL");
-    areas.cleanUi = rows.toggle ("Clean UI", "Hide labels & baselines", view.cleanMode);
-    areas.flatBackground = rows.toggle ("Flat Background", "Uniform row colors", view.flatBackground);
-    areas.realisticKeys = rows.toggle ("Realistic Keys", "White & black piano keyboard", settings.realisticPianoKeys);
+    areas.cleanUiRect = rows.toggle ("Clean UI", "Hide labels & baselines", view.cleanMode);
+    areas.flatBackgroundRect = rows.toggle ("Flat Background", "Uniform row colors", view.flatBackground);
+    areas.realisticKeysRect =
+        rows.toggle ("Realistic Keys", "White & black piano keyboard", settings.realisticPianoKeys);
     edgeControls (ctx.surface).barGroupsSwitch =
         rows.toggle ("Bar Groups", "Shade every other group of bars", settings.barGroupShading);
     rows.y += 6.0f * s;
     rows.sectionHeader ("PLAYHEAD");
-    areas.playheadOpacity = rows.slider (x, half, "Opacity", view.playheadOpacity,
-                                         juce::String ((int) (view.playheadOpacity * 100.0f)) + "%");
+    areas.playheadOpacityRect = rows.slider (x, half, "Opacity", view.playheadOpacity,
+                                             juce::String ((int) (view.playheadOpacity * 100.0f)) + "%");
     const float sizePosition = (view.playheadSize - 1.0f) * 0.25f;
-    areas.playheadSize = rows.slider (x + half + 12.0f * s, half, "Size", sizePosition,
-                                      juce::String ((int) (sizePosition * 100.0f)) + "%");
+    areas.playheadSizeRect = rows.slider (x + half + 12.0f * s, half, "Size", sizePosition,
+                                          juce::String ((int) (sizePosition * 100.0f)) + "%");
     rows.y += 30.0f * s;
 
     g.setColour (juce::Colour (0xffcbd5e1));
@@ -165,22 +166,22 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     rows.y += 18.0f * s;
 
     const float boxSide = 92.0f * s;
-    areas.pictureBox = {x, rows.y, boxSide, boxSide};
+    areas.pictureBoxRect = {x, rows.y, boxSide, boxSide};
     g.setColour (juce::Colour (0xff0d1117));
-    g.fillRoundedRectangle (areas.pictureBox, 4.0f * s);
+    g.fillRoundedRectangle (areas.pictureBoxRect, 4.0f * s);
     const bool hasPicture = picture.playheadPicture.hasPicture ();
     if (hasPicture)
     {
         g.setColour (juce::Colour (0xff334155));
-        g.drawRoundedRectangle (areas.pictureBox, 4.0f * s, 0.8f);
+        g.drawRoundedRectangle (areas.pictureBoxRect, 4.0f * s, 0.8f);
         const auto size = picture.playheadPicture.fitSize (boxSide - 28.0f * s);
-        areas.pictureImage =
-            juce::Rectangle<float> (size.width, size.height).withCentre (areas.pictureBox.getCentre ());
-        const auto image = areas.pictureImage;
+        areas.pictureImageRect =
+            juce::Rectangle<float> (size.width, size.height).withCentre (areas.pictureBoxRect.getCentre ());
+        const auto image = areas.pictureImageRect;
         const juce::Point<float> anchor (image.getX () + appearance::playheadImageAnchorX () * image.getWidth (),
                                          image.getY () + appearance::playheadImageAnchorY () * image.getHeight ());
         g.setColour (playhead.withAlpha (0.9f));
-        g.fillRect (anchor.x - 1.0f, anchor.y, 2.0f, areas.pictureBox.getBottom () - anchor.y - 1.0f);
+        g.fillRect (anchor.x - 1.0f, anchor.y, 2.0f, areas.pictureBoxRect.getBottom () - anchor.y - 1.0f);
         picture.playheadPicture.draw (g, image, appearance::playheadImageTint (), playhead, 1.0f);
         const float d = 8.0f * s;
         g.setColour (juce::Colours::black.withAlpha (0.7f));
@@ -191,30 +192,30 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     else
     {
         juce::Path outline, dashed;
-        outline.addRoundedRectangle (areas.pictureBox.reduced (0.5f), 4.0f * s);
+        outline.addRoundedRectangle (areas.pictureBoxRect.reduced (0.5f), 4.0f * s);
         const float dashes[] = {4.0f, 3.0f};
         juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
         g.setColour (juce::Colour (0xff475569));
         g.fillPath (dashed);
         g.setColour (juce::Colour (0xff64748b));
         g.setFont (appFont (10.0f));
-        g.drawFittedText ("Drop a PNG\nor SVG here", areas.pictureBox.reduced (6.0f * s).toNearestInt (),
+        g.drawFittedText ("Drop a PNG\nor SVG here", areas.pictureBoxRect.reduced (6.0f * s).toNearestInt (),
                           juce::Justification::centred, 2);
     }
 
     const float bx = x + boxSide + 12.0f * s, bw = width - boxSide - 12.0f * s;
     if (hasPicture)
     {
-        areas.pictureChoose = {bx, rows.y, 0.58f * bw, 22.0f * s};
-        areas.pictureRemove = {areas.pictureChoose.getRight () + 6.0f * s, rows.y,
-                               bw - areas.pictureChoose.getWidth () - 6.0f * s, 22.0f * s};
-        rows.button (areas.pictureChoose, "Change picture...");
-        rows.button (areas.pictureRemove, "Remove");
+        areas.pictureChooseRect = {bx, rows.y, 0.58f * bw, 22.0f * s};
+        areas.pictureRemoveRect = {areas.pictureChooseRect.getRight () + 6.0f * s, rows.y,
+                                   bw - areas.pictureChooseRect.getWidth () - 6.0f * s, 22.0f * s};
+        rows.button (areas.pictureChooseRect, "Change picture...");
+        rows.button (areas.pictureRemoveRect, "Remove");
     }
     else
     {
-        areas.pictureChoose = {bx, rows.y, bw, 22.0f * s};
-        rows.button (areas.pictureChoose, "Choose picture...");
+        areas.pictureChooseRect = {bx, rows.y, bw, 22.0f * s};
+        rows.button (areas.pictureChooseRect, "Choose picture...");
     }
     const juce::Rectangle<float> hint (bx, rows.y + (22.0f + 5.0f) * s, bw, 26.0f * s);
     g.setColour (juce::Colour (picture.playheadPictureFailed ? 0xfff87171 : 0xff64748b));
@@ -227,8 +228,8 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     {
         const float savedY = rows.y;
         rows.y = hint.getY () + 30.0f * s;
-        areas.pictureSize = rows.slider (bx, bw, "Size", (appearance::playheadImageSize () - 8.0f) / 120.0f,
-                                         juce::String (juce::roundToInt (appearance::playheadImageSize ())) + "px");
+        areas.pictureSizeRect = rows.slider (bx, bw, "Size", (appearance::playheadImageSize () - 8.0f) / 120.0f,
+                                             juce::String (juce::roundToInt (appearance::playheadImageSize ())) + "px");
         rows.y = savedY;
     }
     rows.y += boxSide + 10.0f * s;
@@ -242,7 +243,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     for (int j = 0; j < PlayheadPicture::numShapes; ++j)
     {
         const juce::Rectangle<float> tile (x + 58.0f * s + (float) j * (ts + 6.0f * s), rows.y, ts, ts);
-        areas.shapeTiles[(size_t) j] = tile;
+        areas.shapeTileRects[(size_t) j] = tile;
         g.setColour (juce::Colour (0xff0d1117));
         g.fillRoundedRectangle (tile, 3.0f);
         g.setColour (juce::Colour (0xff334155));
@@ -257,7 +258,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     }
     rows.y += (26.0f + 8.0f) * s;
     if (hasPicture)
-        areas.pictureTint =
+        areas.pictureTintRect =
             rows.toggle ("Tint", "Fill its shape with the playhead colour", appearance::playheadImageTint ());
     return rows.y;
 }
@@ -267,28 +268,28 @@ bool DesignPanel::pressNotes (juce::Point<float> p)
 {
     auto& settings = AppSettings::instance ();
     auto& view = ctx.view;
-    if (areas.noteThickness.contains (p))
+    if (areas.noteThicknessRect.contains (p))
     {
-        startSlider (areas.noteThickness, p, [&view] (float v) { view.curveThickness = inverseThickness (v); });
+        startSlider (areas.noteThicknessRect, p, [&view] (float v) { view.curveThickness = inverseThickness (v); });
         return true;
     }
-    if (areas.pointSize.contains (p))
+    if (areas.pointSizeRect.contains (p))
     {
-        startSlider (areas.pointSize, p, [&view] (float v) { view.pointSize = 24.0f * v; });
+        startSlider (areas.pointSizeRect, p, [&view] (float v) { view.pointSize = 24.0f * v; });
         return true;
     }
     for (int i = 0; i < 4; ++i)
-        if (areas.noteShading[(size_t) i].contains (p))
+        if (areas.noteShadingRects[(size_t) i].contains (p))
             return settings.set (&AppSettings::noteShading, i), changed (), true;
     for (int i = 0; i < 3; ++i)
-        if (areas.mpeShading[(size_t) i].contains (p))
+        if (areas.mpeShadingRects[(size_t) i].contains (p))
             return settings.set (&AppSettings::bentNoteShading, i), changed (), true;
     for (int i = 0; i < 4; ++i)
-        if (areas.mpeGradient[(size_t) i].contains (p))
+        if (areas.mpeGradientRects[(size_t) i].contains (p))
             return settings.set (&AppSettings::bentGradient, i), changed (), true;
-    if (areas.shadingDepth.contains (p))
+    if (areas.shadingDepthRect.contains (p))
     {
-        startSlider (areas.shadingDepth, p,
+        startSlider (areas.shadingDepthRect, p,
                      [&settings] (float v)
                      {
                          const float depth = 2.0f * v;
@@ -303,9 +304,9 @@ bool DesignPanel::pressNotes (juce::Point<float> p)
 bool DesignPanel::pressGrid (juce::Point<float> p)
 {
     auto& settings = AppSettings::instance ();
-    if (areas.gridOpacity.contains (p))
+    if (areas.gridOpacityRect.contains (p))
     {
-        startSlider (areas.gridOpacity, p,
+        startSlider (areas.gridOpacityRect, p,
                      [this, &settings] (float v)
                      {
                          ctx.view.perThemeOpacity = v;
@@ -322,13 +323,13 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
             savePending = true;
             return true;
         }
-    if (areas.gridAdvanced.contains (p))
+    if (areas.gridAdvancedRect.contains (p))
     {
         gridAdvancedOpen = ! gridAdvancedOpen;
         changed ();
         return true;
     }
-    if (areas.gridReset.contains (p))
+    if (areas.gridResetRect.contains (p))
     {
         settings.resetGrid ();
         changed ();
@@ -342,30 +343,31 @@ bool DesignPanel::pressMore (juce::Point<float> p)
     auto& settings = AppSettings::instance ();
     auto& view = ctx.view;
     auto& picture = playheadPicture;
-    if (areas.cleanUi.contains (p))
+    if (areas.cleanUiRect.contains (p))
         return view.cleanMode = ! view.cleanMode, changed (), true;
-    if (areas.flatBackground.contains (p))
+    if (areas.flatBackgroundRect.contains (p))
         return view.flatBackground = ! view.flatBackground, changed (), true;
-    if (areas.realisticKeys.contains (p))
+    if (areas.realisticKeysRect.contains (p))
         return settings.set (&AppSettings::realisticPianoKeys, ! settings.realisticPianoKeys), changed (), true;
     if (edgeControls (ctx.surface).barGroupsSwitch.contains (p))
         return settings.set (&AppSettings::barGroupShading, ! settings.barGroupShading), changed (), true;
-    if (areas.playheadOpacity.contains (p))
+    if (areas.playheadOpacityRect.contains (p))
     {
-        startSlider (areas.playheadOpacity, p, [&view] (float v) { view.playheadOpacity = v; });
+        startSlider (areas.playheadOpacityRect, p, [&view] (float v) { view.playheadOpacity = v; });
         return true;
     }
-    if (areas.playheadSize.contains (p))
+    if (areas.playheadSizeRect.contains (p))
     {
-        startSlider (areas.playheadSize, p, [&view] (float v) { view.playheadSize = 1.0f + 4.0f * v; });
+        startSlider (areas.playheadSizeRect, p, [&view] (float v) { view.playheadSize = 1.0f + 4.0f * v; });
         return true;
     }
-    if (areas.pictureChoose.contains (p) || (areas.pictureBox.contains (p) && ! picture.playheadPicture.hasPicture ()))
+    if (areas.pictureChooseRect.contains (p)
+        || (areas.pictureBoxRect.contains (p) && ! picture.playheadPicture.hasPicture ()))
     {
         launchers.choosePlayheadImage ();
         return true;
     }
-    if (areas.pictureBox.contains (p))
+    if (areas.pictureBoxRect.contains (p))
     {
         calls.applyAppearancePad (p.x, p.y, false);
         dragging = Drag::anchor;
@@ -374,9 +376,9 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         changed ();
         return true;
     }
-    if (areas.pictureRemove.contains (p))
+    if (areas.pictureRemoveRect.contains (p))
         return calls.removePlayheadImage (), changed (), true;
-    if (areas.pictureSize.contains (p))
+    if (areas.pictureSizeRect.contains (p))
     {
         calls.applyAppearanceSlider (p.x, false);
         dragging = Drag::pictureSize;
@@ -385,10 +387,10 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         changed ();
         return true;
     }
-    if (areas.pictureTint.contains (p))
+    if (areas.pictureTintRect.contains (p))
         return settings.set (&AppSettings::playheadImageTint, ! appearance::playheadImageTint ()), changed (), true;
     for (int j = 0; j < PlayheadPicture::numShapes; ++j)
-        if (areas.shapeTiles[(size_t) j].contains (p))
+        if (areas.shapeTileRects[(size_t) j].contains (p))
             return calls.applyPlayheadShape (j), changed (), true;
     return false;
 }

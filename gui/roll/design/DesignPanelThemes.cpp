@@ -590,11 +590,12 @@ juce::MouseCursor DesignPanel::cursorAt (juce::Point<float> p) const
             one (r);
     };
     for (const auto& r :
-         {a.close,           a.saveTheme,    a.saveThemeOk, a.gradientBar,   a.hueBar,         a.saturationBar,
-          a.brightnessBar,   a.hexField,     a.eyedropper,  a.noteThickness, a.pointSize,      a.shadingDepth,
-          a.gridOpacity,     a.gridAdvanced, a.gridReset,   a.cleanUi,       a.flatBackground, a.realisticKeys,
-          a.playheadOpacity, a.playheadSize, a.pictureBox,  a.pictureImage,  a.pictureChoose,  a.pictureRemove,
-          a.pictureSize,     a.pictureTint})
+         {a.close,          a.saveTheme,          a.saveThemeOk,       a.gradientBar,         a.hueBar,
+          a.saturationBar,  a.brightnessBar,      a.hexField,          a.eyedropper,          a.noteThicknessRect,
+          a.pointSizeRect,  a.shadingDepthRect,   a.gridOpacityRect,   a.gridAdvancedRect,    a.gridResetRect,
+          a.cleanUiRect,    a.flatBackgroundRect, a.realisticKeysRect, a.playheadOpacityRect, a.playheadSizeRect,
+          a.pictureBoxRect, a.pictureImageRect,   a.pictureChooseRect, a.pictureRemoveRect,   a.pictureSizeRect,
+          a.pictureTintRect})
         one (r);
     // The saved themes' box is a control only while there is a theme to choose.
     if (! savedThemeList ().empty ())
@@ -607,11 +608,11 @@ juce::MouseCursor DesignPanel::cursorAt (juce::Point<float> p) const
     all (a.gradientModes);
     all (a.rollSpans);
     all (a.gradientStops);
-    all (a.noteShading);
-    all (a.mpeGradient);
-    all (a.mpeShading);
+    all (a.noteShadingRects);
+    all (a.mpeGradientRects);
+    all (a.mpeShadingRects);
     all (a.gridParamRects);
-    all (a.shapeTiles);
+    all (a.shapeTileRects);
     return over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
 }
 

@@ -115,7 +115,7 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
         for (const auto& r : panels.statesPanelHitRects)
             if (hits (r, p))
                 return true;
-    if (hits (painted.linkButtonRect, p))
+    if (hits (painted.linkButtonBounds, p))
     {
         panels.linkPanelOpen = ! panels.linkPanelOpen;
         ctx.surface.repaint ();

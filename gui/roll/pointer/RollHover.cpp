@@ -909,7 +909,7 @@ bool RollGestures::hoverHeaderButtons (juce::Point<float> pos)
     // The STATES, Link and help buttons are hidden under the open help bar.
     if (const auto& painted = ctx.painted;
         ! ctx.panels.helpBarOpen
-        && (painted.statesButtonRect.contains (pos) || painted.linkButtonRect.contains (pos)
+        && (painted.statesButtonRect.contains (pos) || painted.linkButtonBounds.contains (pos)
             || painted.helpButtonRect.contains (pos)))
         return pointing ();
     if (hoverStatesPanel (pos))

@@ -231,9 +231,9 @@ TEST_F (TwoInstancesWithAScan, TheSynthSwapCardsButtonsOverTheScanPanelAnswer)
     click (rollA, rollA.link.linkRowHits[0].synth.getCentre ());
     ASSERT_TRUE (rollA.panels.synthSwapOpen);
     paint (rollA);
-    const auto cancel = rollA.painter.painted.synthSwapCancelRect.getCentre ();
+    const auto cancel = rollA.painter.painted.synthSwapCancelBounds.getCentre ();
     ASSERT_TRUE (scanPanelUnder (cancel));
-    ASSERT_TRUE (rollA.painter.painted.synthSwapCancelRect.contains (cancel));
+    ASSERT_TRUE (rollA.painter.painted.synthSwapCancelBounds.contains (cancel));
     click (rollA, cancel);
     EXPECT_FALSE (rollA.panels.synthSwapOpen) << "Cancel closes the card";
 }
@@ -261,9 +261,9 @@ TEST_F (RollClicksWindow, ClicksOnTheLinkCardAndTheSwapCardOverTheScanPanelAreTh
     ASSERT_TRUE (screen.click (rollA, rollA.link.linkRowHits[0].synth.getCentre ()));
     ASSERT_TRUE (rollA.panels.synthSwapOpen);
     paint (rollA);
-    const auto cancel = rollA.painter.painted.synthSwapCancelRect.getCentre ();
+    const auto cancel = rollA.painter.painted.synthSwapCancelBounds.getCentre ();
     ASSERT_TRUE (scanPanelUnder (cancel));
-    ASSERT_TRUE (rollA.painter.painted.synthSwapCancelRect.contains (cancel));
+    ASSERT_TRUE (rollA.painter.painted.synthSwapCancelBounds.contains (cancel));
     rollA.repaint ();
     screen.turn (200);
     ASSERT_TRUE (screen.click (rollA, cancel));

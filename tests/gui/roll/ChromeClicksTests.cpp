@@ -169,10 +169,10 @@ TEST_F (ChromeFixture, TheHelpStatesAndLinkButtonsToggleTheirPanels)
     EXPECT_FALSE (panels.statesPanelOpen);
 
     // The Link button is painted inside a plug-in only.
-    painted.linkButtonRect = {1100.0f, 500.0f, 24.0f, 24.0f};
-    click (painted.linkButtonRect);
+    painted.linkButtonBounds = {1100.0f, 500.0f, 24.0f, 24.0f};
+    click (painted.linkButtonBounds);
     EXPECT_TRUE (panels.linkPanelOpen);
-    click (painted.linkButtonRect);
+    click (painted.linkButtonBounds);
     EXPECT_FALSE (panels.linkPanelOpen);
 
     const auto help = painted.helpButtonRect;

@@ -296,21 +296,21 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     auto& settings = AppSettings::instance ();
     panel.selectTab (DesignPanel::notes);
     paint ();
-    const auto depth = panel.areas.shadingDepth;
+    const auto depth = panel.areas.shadingDepthRect;
     panel.press ({depth.getX () + depth.getWidth () * 0.51f, depth.getCentreY ()},
                  juce::ModifierKeys::leftButtonModifier);
     panel.release ();
     EXPECT_FLOAT_EQ (settings.noteShadingDepth, 1.0f) << "within 2 % of the middle it is exactly 1";
-    click (panel.areas.noteShading[3]);
+    click (panel.areas.noteShadingRects[3]);
     EXPECT_EQ (settings.noteShading, 3);
-    const auto point = panel.areas.pointSize;
+    const auto point = panel.areas.pointSizeRect;
     panel.press ({point.getRight () - 0.01f, point.getCentreY ()}, {});
     EXPECT_NEAR (roll.rollView.pointSize, 24.0f, 0.01f);
     panel.release ();
 
     panel.selectTab (DesignPanel::grid);
     paint ();
-    click (panel.areas.gridAdvanced);
+    click (panel.areas.gridAdvancedRect);
     ASSERT_FALSE (panel.areas.gridParamRects[4].isEmpty ());
     const auto sub = panel.areas.gridParamRects[1];
     panel.press ({sub.getX () + sub.getWidth () * 0.25f, sub.getCentreY ()}, {});
@@ -328,29 +328,29 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     settings.gridAppear[0] = 4000.0f;
     EXPECT_NEAR (roll.gridSliderPosition (9), 1.0f, 1e-6);
     settings.autoGridDensity = 0;
-    click (panel.areas.gridReset);
+    click (panel.areas.gridResetRect);
     EXPECT_FLOAT_EQ (settings.gridAppear[0], 56.0f);
     EXPECT_EQ (settings.autoGridDensity, 1) << "Reset turns the automatic density back on";
 
     panel.selectTab (DesignPanel::more);
     roll.playheadPicture.removePlayheadImage ();
     paint ();
-    EXPECT_TRUE (panel.areas.pictureSize.isEmpty () && panel.areas.pictureTint.isEmpty ())
+    EXPECT_TRUE (panel.areas.pictureSizeRect.isEmpty () && panel.areas.pictureTintRect.isEmpty ())
         << "without a picture there is no size slider and no tint switch";
     // The picture's controls lie at the tab's end, under the roll's switches.
     panel.wheel (-100.0f);
     paint ();
-    click (panel.areas.shapeTiles[1]);
+    click (panel.areas.shapeTileRects[1]);
     EXPECT_TRUE (roll.playheadPicture.playheadPicture.hasPicture ());
-    ASSERT_FALSE (panel.areas.pictureTint.isEmpty ());
-    const auto image = panel.areas.pictureImage;
+    ASSERT_FALSE (panel.areas.pictureTintRect.isEmpty ());
+    const auto image = panel.areas.pictureImageRect;
     panel.press ({image.getCentreX (), image.getY () + image.getHeight () * 0.4f}, {});
     panel.release ();
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f);
     EXPECT_NEAR (settings.playheadImageAnchorY, 0.4f, 1e-4);
     panel.wheel (100.0f);
     paint ();
-    click (panel.areas.cleanUi);
+    click (panel.areas.cleanUiRect);
     EXPECT_TRUE (roll.rollView.cleanMode);
     roll.playheadPicture.removePlayheadImage ();
 }
@@ -367,8 +367,8 @@ TEST_F (DesignPanelFixture, TheBarGroupsSwitchShadesEveryOtherGroupOfBars)
     paint ();
     const auto knob = edgeControls (roll).barGroupsSwitch;
     ASSERT_FALSE (knob.isEmpty ());
-    EXPECT_GT (knob.getY (), panel.areas.realisticKeys.getY ()) << "the fourth ROLL switch, under Realistic Keys";
-    EXPECT_LT (knob.getY (), panel.areas.playheadOpacity.getY ());
+    EXPECT_GT (knob.getY (), panel.areas.realisticKeysRect.getY ()) << "the fourth ROLL switch, under Realistic Keys";
+    EXPECT_LT (knob.getY (), panel.areas.playheadOpacityRect.getY ());
     const auto knobAt = [&] (const juce::Image& image)
     {
         const auto track = knob.reduced (10.0f, 4.0f);
@@ -443,7 +443,7 @@ TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
     paint ();
 
     test::PointerDriver pointer{roll};
-    const auto box = panel.areas.pictureBox.getCentre ();
+    const auto box = panel.areas.pictureBoxRect.getCentre ();
     pointer.press (box);
     pointer.release (box);
     EXPECT_EQ (asked, 1) << "a press on the empty box asks for a picture";
@@ -452,8 +452,8 @@ TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
     EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.png").existsAsFile ());
 
     paint ();
-    const auto change = panel.areas.pictureChoose.getCentre ();
-    ASSERT_FALSE (panel.areas.pictureChoose.isEmpty ());
+    const auto change = panel.areas.pictureChooseRect.getCentre ();
+    ASSERT_FALSE (panel.areas.pictureChooseRect.isEmpty ());
     pointer.press (change);
     pointer.release (change);
     EXPECT_EQ (asked, 2) << "\"Change picture...\" asks again";
@@ -466,8 +466,8 @@ TEST_F (DesignPanelFixture, APictureThreeTimesAsWideAsHighFitsTheBox)
     ASSERT_TRUE (roll.playheadPicture.playheadPicture.loadSvgText (
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 10"><rect width="30" height="10"/></svg>)"));
     paint ();
-    EXPECT_NEAR (panel.areas.pictureImage.getWidth (), 64.0f, 0.01f);
-    EXPECT_NEAR (panel.areas.pictureImage.getHeight (), 21.33f, 0.01f);
+    EXPECT_NEAR (panel.areas.pictureImageRect.getWidth (), 64.0f, 0.01f);
+    EXPECT_NEAR (panel.areas.pictureImageRect.getHeight (), 21.33f, 0.01f);
     roll.playheadPicture.playheadPicture.clear ();
 }
 
@@ -701,7 +701,7 @@ TEST (DesignPanelWindow, PointSizeAndFlatBackgroundChangeTheRoll)
     const juce::Rectangle<int> around (juce::roundToInt (point.x) - 16, juce::roundToInt (point.y) - 16, 32, 32);
     const auto markWith = [&] (float position)
     {
-        const auto slider = panel.areas.pointSize;
+        const auto slider = panel.areas.pointSizeRect;
         clickAt ({slider.getX () + slider.getWidth () * position, slider.getCentreY ()});
         for (int i = 0; i < 20 && std::abs (roll.rollView.pointSize - 24.0f * position) > 1.0f; ++i)
             settle ();
@@ -747,8 +747,8 @@ TEST (DesignPanelWindow, PointSizeAndFlatBackgroundChangeTheRoll)
         settle ();
     roll.repaint ();
     settle ();
-    ASSERT_FALSE (panel.areas.flatBackground.isEmpty ());
-    clickAt (panel.areas.flatBackground.getCentre ());
+    ASSERT_FALSE (panel.areas.flatBackgroundRect.isEmpty ());
+    clickAt (panel.areas.flatBackgroundRect.getCentre ());
     for (int i = 0; i < 20 && ! roll.rollView.flatBackground; ++i)
         settle ();
     ASSERT_TRUE (roll.rollView.flatBackground);
@@ -851,7 +851,7 @@ TEST_F (DesignPanelFixture, TheThemesGridOpacityIsAlsoTheGridOpacity)
     const auto keptThemes = settings.themeGridOpacity;
     panel.selectTab (DesignPanel::grid);
     paint ();
-    const auto slider = panel.areas.gridOpacity;
+    const auto slider = panel.areas.gridOpacityRect;
     ASSERT_FALSE (slider.isEmpty ());
     panel.press ({slider.getX () + slider.getWidth () * 0.25f, slider.getCentreY ()}, {});
     panel.release ();
@@ -952,8 +952,8 @@ TEST_F (ScaledDesignPanel, TheShapeTilesFitTheirShapesByTheScale)
         Scale scale (k == 0 ? 100 : 200);
         panel.selectTab (DesignPanel::notes);
         panel.selectTab (DesignPanel::more);
-        const auto image = reveal ([this] { return panel.areas.shapeTiles[3]; }); // the circle
-        ink[k] = inkIn (image, panel.areas.shapeTiles[3].reduced (2.0f),
+        const auto image = reveal ([this] { return panel.areas.shapeTileRects[3]; }); // the circle
+        ink[k] = inkIn (image, panel.areas.shapeTileRects[3].reduced (2.0f),
                         juce::Colour (0xff0d1117).interpolatedWith (juce::Colour (0xffff0000), 0.9f),
                         juce::Colour (0xff0d1117), 0);
     }
@@ -1027,11 +1027,11 @@ TEST (RollEntryPoints, ThePictureImagePanelStripAndPickerHaveTheirRollForwards)
     roll.setBounds (0, 0, 1000, 600);
     test::paintRoll (roll, 1.0f);
 
-    roll.designPanel.areas.pictureImage = {100.0f, 100.0f, 40.0f, 40.0f};
+    roll.designPanel.areas.pictureImageRect = {100.0f, 100.0f, 40.0f, 40.0f};
     roll.applyAppearancePad (120.0f, 100.0f, false);
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f) << "applyAppearancePad";
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorY, 0.0f);
-    roll.designPanel.areas.pictureSize = {0.0f, 0.0f, 120.0f, 10.0f};
+    roll.designPanel.areas.pictureSizeRect = {0.0f, 0.0f, 120.0f, 10.0f};
     roll.applyAppearanceSlider (60.0f, false);
     EXPECT_FLOAT_EQ (settings.playheadImageSize, 68.0f) << "applyAppearanceSlider";
     roll.playheadPicture.playheadPictureFailed = true;

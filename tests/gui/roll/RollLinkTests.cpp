@@ -185,14 +185,14 @@ void checkSwapCard (const std::function<juce::Colour (float x, float y)>& at, co
         return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
                && std::abs (a.getBlue () - b.getBlue ()) <= 2;
     };
-    const auto card = painted.synthSwapDialogRect;
+    const auto card = painted.synthSwapBounds;
     const float row = card.getY () + 58.0f;
     EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (), at (card.getRight () - 9.0f, row).getBrightness ())
         << "darker toward the right along one row";
     EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (),
                at (card.getX () + 8.0f, card.getBottom () - 70.0f).getBrightness ())
         << "darker toward the bottom";
-    for (const auto& b : {painted.synthSwapCancelRect, painted.synthSwapConfirmRect})
+    for (const auto& b : {painted.synthSwapCancelBounds, painted.synthSwapConfirmBounds})
     {
         const float x = b.getX (), y = b.getY (), r = b.getRight () - 1.0f, bottom = b.getBottom () - 1.0f;
         // The cut corners show the card beside the button; the rounded ones are the button's own.
@@ -288,7 +288,7 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     EXPECT_EQ (roll.panels.synthSwapTargetName, "Bass");
     auto image = paintOnce ();
     save (image, "link-synth-card");
-    EXPECT_EQ (roll.painter.painted.synthSwapDialogRect.getHeight (), 240.0f);
+    EXPECT_EQ (roll.painter.painted.synthSwapBounds.getHeight (), 240.0f);
     click ({5.0f, 690.0f});
     EXPECT_FALSE (roll.panels.synthSwapOpen);
     EXPECT_EQ (host.calls.size (), 3);
@@ -297,7 +297,7 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     roll.link.onBeforeSynthSwap = [&beforeSwaps] { ++beforeSwaps; };
     click (hit.synth.getCentre ());
     paintOnce ();
-    click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
+    click (roll.painter.painted.synthSwapConfirmBounds.getCentre ());
     EXPECT_EQ (host.calls[3], "synth Bass");
     EXPECT_EQ (host.synthSource, LinkHost::idOf (0));
     EXPECT_FALSE (roll.panels.synthSwapOpen);
@@ -307,8 +307,8 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     click (hit.synth.getCentre ());
     EXPECT_TRUE (roll.panels.synthSwapRestore);
     paintOnce ();
-    EXPECT_EQ (roll.painter.painted.synthSwapDialogRect.getHeight (), 190.0f);
-    click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
+    EXPECT_EQ (roll.painter.painted.synthSwapBounds.getHeight (), 190.0f);
+    click (roll.painter.painted.synthSwapConfirmBounds.getCentre ());
     EXPECT_EQ (host.calls[4], "restore synth");
     EXPECT_EQ (beforeSwaps, 2);
 
@@ -316,7 +316,7 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     paintOnce ();
     click (hit.synth.getCentre ());
     paintOnce ();
-    click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
+    click (roll.painter.painted.synthSwapConfirmBounds.getCentre ());
     EXPECT_EQ (roll.tick.linkNotice, "Bass is already using your synth");
 
     // A swap whose synth fails to load here says so; the processor has put the own synth back.
@@ -324,7 +324,7 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     paintOnce ();
     click (hit.synth.getCentre ());
     paintOnce ();
-    click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
+    click (roll.painter.painted.synthSwapConfirmBounds.getCentre ());
     EXPECT_EQ (roll.tick.linkNotice, "Bass's synth did not load here - yours is back");
     EXPECT_FALSE (roll.panels.synthSwapOpen);
 }
@@ -472,7 +472,7 @@ TEST_F (LinkFixture, OutsideAPlugInThereIsNoPanelAndClicksReachTheRoll)
     roll.panels.linkPanelOpen = true;
     paintOnce ();
     EXPECT_TRUE (roll.link.linkPanelBounds.isEmpty ());
-    EXPECT_TRUE (roll.painter.painted.linkButtonRect.isEmpty ());
+    EXPECT_TRUE (roll.painter.painted.linkButtonBounds.isEmpty ());
 
     host.plugin = true;
     paintOnce ();
