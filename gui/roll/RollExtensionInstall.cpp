@@ -57,12 +57,12 @@ bool indexListsRelease (const juce::var& index, const juce::String& id, const ju
 
 void RollExtensionLibrary::dismissReplaceDialog ()
 {
-    if (replaceDialog == nullptr)
+    if (confirmDialog == nullptr)
         return;
     // Through its parent, the roll: the library may be going away with the roll.
-    if (auto* parent = replaceDialog->getParentComponent ())
-        parent->removeChildComponent (replaceDialog.get ());
-    auto* released = replaceDialog.release ();
+    if (auto* parent = confirmDialog->getParentComponent ())
+        parent->removeChildComponent (confirmDialog.get ());
+    auto* released = confirmDialog.release ();
     juce::MessageManager::callAsync ([released] { delete released; });
 }
 
@@ -100,10 +100,10 @@ void RollExtensionLibrary::askToReplace (const juce::File& zip, const juce::Stri
         confirm = "Replace";
     }
     dismissReplaceDialog ();
-    replaceDialog = std::make_unique<ConfirmDialog> (title, message, confirm, older ? 1 : 0, "Cancel");
+    confirmDialog = std::make_unique<ConfirmDialog> (title, message, confirm, older ? 1 : 0, "Cancel");
     juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     const auto path = zip.getFullPathName ();
-    replaceDialog->onResult = [this, safe, path] (bool confirmed)
+    confirmDialog->onResult = [this, safe, path] (bool confirmed)
     {
         if (safe == nullptr || ! calls.extensionStateReady ())
             return;
@@ -117,9 +117,9 @@ void RollExtensionLibrary::askToReplace (const juce::File& zip, const juce::Stri
                 });
         safe->repaint ();
     };
-    replaceDialog->setBounds (roll.surface.getLocalBounds ());
-    roll.surface.addAndMakeVisible (*replaceDialog);
-    replaceDialog->toFront (true);
+    confirmDialog->setBounds (roll.surface.getLocalBounds ());
+    roll.surface.addAndMakeVisible (*confirmDialog);
+    confirmDialog->toFront (true);
 }
 
 juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, bool replaceConfirmed,

@@ -54,7 +54,7 @@ public:
         or opens the review. The result holds "install_error", "pending" or "kept_on" (or
         nothing). expectedId: the id the zip must carry (empty: any). */
     juce::var installExtensionFromZip (const juce::File& zip, bool replaceConfirmed, const juce::String& expectedId);
-    ConfirmDialog* getReplaceDialog () const noexcept { return replaceDialog.get (); }
+    ConfirmDialog* getReplaceDialog () const noexcept { return confirmDialog.get (); }
     /** Reads the cached index once. */
     void readCachedIndex ();
 
@@ -94,7 +94,7 @@ private:
     RollExtensions& owner;
     RollToolWindows& toolWindows;
     ExtensionLibraryCalls& calls;
-    std::unique_ptr<ConfirmDialog> replaceDialog;
+    std::unique_ptr<ConfirmDialog> confirmDialog;
     void askToReplace (const juce::File& zip, const juce::String& name, const juce::String& version,
                        const juce::String& installedVersion);
     void dismissReplaceDialog ();

@@ -29,7 +29,7 @@ struct RollExtensions::Session
     {
     }
 
-    int toolExtension = -1, toolEntry = -1;
+    int openToolExtension = -1, openToolEntry = -1;
     ExtensionEntry entry; // a copy: the registry may rescan while the panel is open
     juce::String extensionId, extensionName;
     juce::File extensionFolder;

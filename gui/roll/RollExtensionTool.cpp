@@ -77,8 +77,8 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
     if (entryIndex < 0 || entryIndex >= (int) extension.entries.size ())
         return;
     auto& s = *session;
-    s.toolExtension = extensionIndex;
-    s.toolEntry = entryIndex;
+    s.openToolExtension = extensionIndex;
+    s.openToolEntry = entryIndex;
     s.entry = extension.entries[(size_t) entryIndex];
     s.extensionId = extension.id;
     s.extensionName = extension.name;
@@ -420,7 +420,7 @@ void RollExtensions::closeToolPanel (bool apply)
     s.originalNotes.clear ();
     s.originalLanes.clear ();
     s.lanesChanged = false;
-    s.toolExtension = s.toolEntry = -1;
+    s.openToolExtension = s.openToolEntry = -1;
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
     // The close may have come from the panel's own button.

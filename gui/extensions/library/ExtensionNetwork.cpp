@@ -18,13 +18,13 @@ ExtensionJobs::~ExtensionJobs ()
 
 bool ExtensionJobs::startBackgroundJob (std::function<void (const std::atomic<bool>&)> job)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    const std::lock_guard<std::mutex> lock (jobsLock);
     // Jobs that ended are joined here, so the list holds at most the running ones.
-    for (auto it = threads.begin (); it != threads.end ();)
+    for (auto it = jobs.begin (); it != jobs.end ();)
         if (it->done->load ())
         {
             it->thread.join ();
-            it = threads.erase (it);
+            it = jobs.erase (it);
         }
         else
             ++it;
@@ -34,15 +34,15 @@ bool ExtensionJobs::startBackgroundJob (std::function<void (const std::atomic<bo
     ++active;
     try
     {
-        threads.push_back ({std::thread (
-                                [this, done, body = std::move (job)]
-                                {
-                                    if (! stopping.load ())
-                                        body (stopping);
-                                    --active;
-                                    done->store (true);
-                                }),
-                            done});
+        jobs.push_back ({std::thread (
+                             [this, done, body = std::move (job)]
+                             {
+                                 if (! stopping.load ())
+                                     body (stopping);
+                                 --active;
+                                 done->store (true);
+                             }),
+                         done});
     }
     catch (const std::system_error&)
     {
@@ -56,10 +56,10 @@ void ExtensionJobs::stop ()
 {
     stopping = true;
     cancelHttpRequests (stopping);
-    std::vector<Job> all;
+    std::vector<BackgroundJob> all;
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        all.swap (threads);
+        const std::lock_guard<std::mutex> lock (jobsLock);
+        all.swap (jobs);
     }
     for (auto& j : all)
         if (j.thread.joinable ())

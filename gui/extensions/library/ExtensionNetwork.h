@@ -34,13 +34,13 @@ public:
 private:
     std::atomic<bool> stopping{false};
     std::atomic<int> active{0};
-    std::mutex mutex;
-    struct Job
+    std::mutex jobsLock;
+    struct BackgroundJob
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::vector<Job> threads;
+    std::vector<BackgroundJob> jobs;
 };
 
 /** The base address of the extension service: QUIRKSTAVE_EXTENSIONS_URL when set (https, or plain
