@@ -50,7 +50,7 @@ double wakeUpsPerSecondWhileShown (juce::Component& window)
 } // namespace
 
 // Every window of this toolkit wakes at the display's refresh rate whatever it shows, so the
-// editor is measured against an empty window of the same size; each is measured twice and the
+// editor is measured against an empty window of the same size; each is measured in turn and the
 // quieter count kept, as other programs on a busy machine only ever add wake-ups.
 TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
 {
@@ -73,8 +73,11 @@ TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
         juce::Component empty;
         empty.setSize (editor.getWidth (), editor.getHeight ());
 
+        // Two rounds, and up to six until the quieter counts agree: a load that rises between two
+        // measurements (seen beside the whole suite at -j 30) lifts one of them, while a timer that
+        // keeps running lifts every editor round alike and fails all six.
         double emptyRate = 1.0e9, editorRate = 1.0e9;
-        for (int round = 0; round < 2; ++round)
+        for (int round = 0; round < 2 || (round < 6 && ! (editorRate - emptyRate < c.allowed)); ++round)
         {
             emptyRate = std::min (emptyRate, wakeUpsPerSecondWhileShown (empty));
             editorRate = std::min (editorRate, wakeUpsPerSecondWhileShown (editor));
