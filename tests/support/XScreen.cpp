@@ -402,10 +402,13 @@ XScreen::XScreen (const juce::File& folder, int width, int height) : server (std
         const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));
         if (socket.exists () || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists ())
             continue;
-        auto x = std::make_unique<Started> (
-            juce::StringArray{"/usr/bin/Xvfb", ":" + juce::String (n), "-screen", "0",
-                              juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp"},
-            juce::StringArray{}, folder.getChildFile ("xvfb.log"));
+        // Without -noreset the server resets as its last client leaves: the first poll for the window
+        // manager leaves before a slow window manager connects, which is then refused and ends.
+        auto x =
+            std::make_unique<Started> (juce::StringArray{"/usr/bin/Xvfb", ":" + juce::String (n), "-screen", "0",
+                                                         juce::String (width) + "x" + juce::String (height) + "x24",
+                                                         "-nolisten", "tcp", "-noreset"},
+                                       juce::StringArray{}, folder.getChildFile ("xvfb.log"));
         // Another test's server (of this suite or another on the machine) may take the same number
         // between the look and the start: the display is ours only once its lock names our server.
         const auto lock = juce::File ("/tmp/.X" + juce::String (n) + "-lock");
