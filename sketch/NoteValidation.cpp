@@ -266,8 +266,7 @@ bool clampNoteNumbers (NoteData& note, juce::String& reason)
     every edit and painter makes of them stay inside an int and a float. */
 bool guardNoteNumbers (NoteData& note, juce::String& reason)
 {
-    if (! (std::isfinite (note.start) && std::abs (note.start) <= maxStoredNoteStart && std::isfinite (note.len)
-           && std::abs (note.len) <= maxStoredNoteLength))
+    if (! keepsNoteTiming (note.start, note.len))
         return fail (reason, "impossible timing");
 
     if (! clampReal (note.mp, -1000000.0, 1000000.0))

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstddef>
 
 namespace quirkstave
@@ -33,6 +34,13 @@ constexpr std::size_t extractionPointBudget = 250000;
     keep: a note past either is refused when read back, so an edit must not put one there. */
 constexpr double maxStoredNoteStart = 1000000.0;
 constexpr double maxStoredNoteLength = 100000.0;
+
+/** Whether the documents keep a note of this start and length (a number that is not finite is not
+    kept). Any thread. */
+inline bool keepsNoteTiming (double start, double length) noexcept
+{
+    return std::abs (start) <= maxStoredNoteStart && std::abs (length) <= maxStoredNoteLength;
+}
 
 constexpr std::size_t maxGradientStops = 64;
 constexpr std::size_t maxLfosPerKind = 32;

@@ -53,10 +53,9 @@ void SettingsModalClicks::applyStretch (bool setTempo)
     // a stretch that takes a note there would lose it at the next reload.
     const auto losesANote = [this] (double factor)
     {
-        const auto kept = [] (double start, double length)
-        { return std::abs (start) <= maxStoredNoteStart && std::abs (length) <= maxStoredNoteLength; };
         for (const auto& n : ctx.view.notes)
-            if (kept (n.start, n.len) && ! kept (n.start * factor, juce::jmax (n.len * factor, 1.0 / 64.0)))
+            if (keepsNoteTiming (n.start, n.len)
+                && ! keepsNoteTiming (n.start * factor, juce::jmax (n.len * factor, 1.0 / 64.0)))
                 return true;
         return false;
     };
