@@ -100,7 +100,10 @@ TEST (EditorScreen, TypeBpmFromTheTempoMenuTakesTypedDigits)
         ASSERT_TRUE (test::pumpUntil ([&] { return (menu = topPopup (editor)) != nullptr; }, 5000));
         const auto first = menu->getLocalBounds ().getCentre ().withY (14).toFloat ();
         ASSERT_TRUE (shown.screen.click (*menu, first));
-        test::pumpMessagesFor (500); // the window takes the system's focus back from the menu
+        // On a busy machine the click reaches the menu late: wait for the field it opens, then
+        // for the window to take the system's focus back from the menu.
+        test::pumpUntil ([&] { return tempo.isEditing (); }, 10000);
+        test::pumpMessagesFor (500);
     };
     struct Case
     {
