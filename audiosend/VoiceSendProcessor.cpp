@@ -1,6 +1,7 @@
 #include "audiosend/VoiceSendProcessor.h"
 
 #include "audiosend/VoiceSendEditor.h"
+#include "settings/Utf8Text.h"
 #include "sketch/CheckedXml.h"
 
 #include <cmath>
@@ -155,7 +156,7 @@ void VoiceSendProcessor::setStateInformation (const void* data, int size)
     const int textBytes = juce::jmin ((int) length, size - 8);
     if (textBytes > maxStateTextBytes)
         return;
-    const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
+    const auto text = textFromUtf8 (bytes + 8, (size_t) textBytes);
     const auto xml = parseCheckedXml (text, maxStateDepth);
     if (xml != nullptr && xml->getTagName ().equalsIgnoreCase ("QuirkstaveFX"))
         applyStateXml (*xml);

@@ -1,6 +1,6 @@
 #include "extract/SketchCheck.h"
 
-#include "extract/Utf8Text.h"
+#include "settings/Utf8Text.h"
 #include "sketch/CheckedXml.h"
 
 #include <algorithm>

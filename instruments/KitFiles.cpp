@@ -3,6 +3,7 @@
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
+#include "settings/Utf8Text.h"
 #include "sketch/CheckedXml.h"
 
 #include <juce_core/juce_core.h>
@@ -93,10 +94,13 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
     for (int i = 0; i < zip.getNumEntries (); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        juce::File target;
-        if (entry == nullptr || entry->isSymbolicLink || ! safeEntryTarget (folder, entry->filename, target))
+        if (entry == nullptr)
             return refuse ();
-        if (entry->filename.endsWithChar ('/') || entry->filename.endsWithChar ('\\'))
+        const auto name = zipEntryName (*entry);
+        juce::File target;
+        if (entry->isSymbolicLink || ! safeEntryTarget (folder, name, target))
+            return refuse ();
+        if (name.endsWithChar ('/') || name.endsWithChar ('\\'))
         {
             if (! target.createDirectory ())
                 return refuse ();

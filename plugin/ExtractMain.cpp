@@ -1,8 +1,8 @@
 // quirkstave-extract: one probe or extract call, one JSON reply on standard output, one exit code.
 
 #include "extract/ExtractCommand.h"
-#include "extract/Utf8Text.h"
 #include "model/ModelHooks.h"
+#include "settings/Utf8Text.h"
 
 #include <csignal>
 #include <cstdint>

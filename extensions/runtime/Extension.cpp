@@ -5,6 +5,7 @@
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
+#include "settings/Utf8Text.h"
 
 namespace quirkstave
 {
@@ -58,7 +59,7 @@ bool bytesOf (const Extension& extension, const juce::File& folder, const juce::
 
 juce::String textOfBytes (const juce::MemoryBlock& bytes)
 {
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData ()), (int) bytes.getSize ());
+    auto text = textFromUtf8 (static_cast<const char*> (bytes.getData ()), bytes.getSize ());
     if (text.startsWithChar (juce::juce_wchar (0xFEFF)))
         text = text.substring (1);
     return text;

@@ -6,6 +6,7 @@
 #include "model/ThreadContract.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
+#include "settings/Utf8Text.h"
 
 namespace quirkstave
 {
@@ -70,7 +71,7 @@ juce::String checkExtensionZip (const juce::File& zip, ZipCheckInfo& info)
     for (int i = 0; i < reader.getNumEntries (); ++i)
     {
         const auto* entry = reader.getEntry (i);
-        const auto name = entry->filename;
+        const auto name = zipEntryName (*entry);
         if (isIgnoredExtensionFile (name))
             continue;
         if (entry->isSymbolicLink)
@@ -194,7 +195,7 @@ juce::String installExtensionZip (const juce::File& zip, const ZipCheckInfo& inf
     for (int i = 0; i < reader.getNumEntries (); ++i)
     {
         const auto* entry = reader.getEntry (i);
-        const auto name = entry->filename;
+        const auto name = zipEntryName (*entry);
         if (isIgnoredExtensionFile (name) || ! name.startsWith (info.rootPrefix))
             continue;
         // Each entry's bytes are written to a target checked here; the zip's own unpacker would

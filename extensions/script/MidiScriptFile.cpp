@@ -1,4 +1,5 @@
 #include "extensions/script/MidiScriptFile.h"
+#include "settings/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,7 +190,7 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
             else if (type == 0x03)
             {
                 auto* e = newEvent (tick, n.trackName);
-                e->setProperty (n.text, juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) available));
+                e->setProperty (n.text, textFromUtf8 (reinterpret_cast<const char*> (d), (size_t) available));
                 events.add (juce::var (e));
                 keys.push_back ({tick, 0, 0, 0});
             }

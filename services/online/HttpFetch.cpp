@@ -1,5 +1,6 @@
 #include "services/online/HttpFetch.h"
 #include "services/online/WebAddress.h"
+#include "settings/Utf8Text.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -214,7 +215,7 @@ HttpText fetchText (const HttpRequest& request, int maxChars, bool countPastCap)
         return result;
     result.complete = true;
     if (! over)
-        result.text = juce::String::fromUTF8 ((const char*) bytes.getData (), (int) bytes.getSize ());
+        result.text = textFromUtf8 ((const char*) bytes.getData (), bytes.getSize ());
     return result;
 }
 

@@ -218,6 +218,12 @@ TEST (VoiceSendProcessor, StatesAreReadAsTheyComeAndBadOnesChangeNothing)
     const auto longer = blobOf ("<QuirkstaveFX bus=\"6\"/>", 4000);
     p.setStateInformation (longer.getData (), (int) longer.getSize ());
     EXPECT_EQ (p.getBusIndex (), 6);
+
+    // A host's bytes that are not UTF-8: the lone lead byte reads as U+FFFD, not as the start of a
+    // character that runs over the quote and the end.
+    const auto damaged = blobOf (juce::String (juce::CharPointer_UTF8 ("<QuirkstaveFX bus=\"7\" x=\"\xf0\"/>")));
+    p.setStateInformation (damaged.getData (), (int) damaged.getSize ());
+    EXPECT_EQ (p.getBusIndex (), 7);
 }
 
 TEST (VoiceSendProcessor, ABlockLongerThanTheScratchIsNeitherMeteredNorSent)

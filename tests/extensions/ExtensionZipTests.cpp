@@ -7,7 +7,8 @@ using namespace quirkstave::test;
 namespace
 {
 /** A zip made by python3's zipfile from (name, content) pairs; a content starting "LINK:" makes
-    a symbolic-link entry pointing at the rest, "SIZE:" a declared-small entry that is bigger. */
+    a symbolic-link entry pointing at the rest, "SIZE:" a declared-small entry that is bigger; a
+    DEL in a name is stored as a lone lead byte 0xF0. */
 juce::File makeZip (const juce::File& where, const std::vector<std::pair<juce::String, juce::String>>& entries)
 {
     juce::String py = "import zipfile, stat\nz = zipfile.ZipFile('" + where.getFullPathName () + "', 'w')\n";
@@ -21,7 +22,11 @@ juce::File makeZip (const juce::File& where, const std::vector<std::pair<juce::S
         else
             py << "z.writestr(r'" << name << "', '''" << content << "''')\n";
     }
-    py << "z.close()\n";
+    py << "z.close()\nd = open(z.filename, 'rb').read()\n";
+    for (const auto& [name, content] : entries)
+        if (name.containsChar (0x7f))
+            py << "d = d.replace(r'" << name << "'.encode(), r'" << name << "'.encode().replace(b'\\x7f', b'\\xf0'))\n";
+    py << "open(z.filename, 'wb').write(d)\n";
     juce::ChildProcess p;
     EXPECT_TRUE (p.start (juce::StringArray{"/usr/bin/python3", "-c", py}));
     p.waitForProcessToFinish (20000);
@@ -64,6 +69,9 @@ TEST_F (ExtensionZip, HostileZipsAreRefusedBeforeAnythingIsWritten)
         {{{"manifest.json", manifest}, {"com10.js", "1"}, {"main.js", script}}, ""},
         {{{"manifest.json", manifest}, {"main.ts", "1"}},
          "main.ts can't be in an extension (only .js, .json, .md, .txt and PNG / JPEG images)"},
+        {{{"manifest.json", manifest}, {"x\x7f.ts", "1"}},
+         "x" + juce::String::charToString (0xfffd)
+             + ".ts can't be in an extension (only .js, .json, .md, .txt and PNG / JPEG images)"},
         {{{"manifest.json", manifest}, {"LICENSE", "1"}},
          "LICENSE can't be in an extension (only .js, .json, .md, .txt and PNG / JPEG images)"},
         {{{"manifest.json", manifest}, {"icon.png", "BIG:1048577"}}, "icon.png is over 1 MB"},

@@ -352,6 +352,15 @@ TEST (MidiScriptFile, EventsTheScriptDoesNotSeeLeaveTheToolkitsOrderAsItIs)
     }
 }
 
+// A track name is the file's bytes: one that is not UTF-8 reads with U+FFFD for the damaged byte.
+TEST (MidiScriptFile, TrackNamesThatAreNotUtf8ReadWithTheReplacementCharacter)
+{
+    juce::var read;
+    ASSERT_EQ (midiFileToScriptJson (oneTrackFile ({0, 0xFF, 0x03, 3, 'a', 0xF0, 'b', 0, 0xFF, 0x2F, 0}), read), "");
+    EXPECT_EQ (read["tracks"][0][0]["text"].toString (),
+               juce::String ("a") + juce::String::charToString (0xfffd) + "b");
+}
+
 namespace
 {
 /** What a script should see of one event the toolkit's reader gives, as one line. */

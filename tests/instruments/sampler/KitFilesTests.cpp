@@ -452,6 +452,25 @@ TEST_F (KitFiles, APackageWithNoFolderToGoToSaysItCouldNotCreateOne)
     EXPECT_EQ (kit.getKitName (), "New kit") << "the kit is unchanged";
 }
 
+// Entry names are the archive's bytes; a name that is not UTF-8 (a lead byte at its end, a stray
+// continuation byte) unpacks under its readable form, U+FFFD for each damaged byte.
+TEST_F (KitFiles, NamesThatAreNotUtf8UnpackUnderTheirReadableForm)
+{
+    const auto zip =
+        craftZip ("Damaged.qvkitz", juce::String (kitXml)
+                                        + "\nz.writestr('Sounds/kickZ', 'x')\nz.writestr('Ysnare/a.wav', 'x')"
+                                          "\nz.close()\n"
+                                          "d = open(sys.argv[1], 'rb').read()\n"
+                                          "d = d.replace(b'kickZ', b'kick\\xf0').replace(b'Ysnare', b'\\x80snare')\n"
+                                          "open(sys.argv[1], 'wb').write(d)");
+    EXPECT_EQ (loadKitOrPackage (kit, zip.getFullPathName ()), "");
+    const auto folder = getKitsFolder ().getChildFile ("Damaged");
+    const auto replacement = juce::String::charToString (0xfffd);
+    EXPECT_TRUE (folder.getChildFile ("Sounds/kick" + replacement).existsAsFile ());
+    EXPECT_TRUE (folder.getChildFile (replacement + "snare/a.wav").existsAsFile ());
+    EXPECT_EQ (kit.getKitName (), "Packed");
+}
+
 // A package whose entries claim more than the unpack cap takes its folder away: nothing it
 // unpacked before the refusal is left behind.
 TEST_F (KitFiles, APackagePastTheUnpackCapLeavesNothingBehind)

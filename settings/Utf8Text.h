@@ -19,4 +19,11 @@ inline juce::String textFromUtf8 (const char* nulTerminated)
     return textFromUtf8 (nulTerminated, nulTerminated == nullptr ? 0 : std::strlen (nulTerminated));
 }
 
+/** An archive entry's name as text. juce::ZipFile keeps the name's bytes as the archive stores
+    them, unchecked. Any thread. */
+inline juce::String zipEntryName (const juce::ZipFile::ZipEntry& entry)
+{
+    return textFromUtf8 (entry.filename.toRawUTF8 ());
+}
+
 } // namespace quirkstave

@@ -1,4 +1,4 @@
-#include "extract/Utf8Text.h"
+#include "settings/Utf8Text.h"
 
 namespace quirkstave
 {
