@@ -159,11 +159,16 @@ TEST (RollKeysWindow, AHeldAuditionOnATargetFollowsAPaletteClick)
         return on;
     };
 
-    w.keys (test::Steps ().keyDown ("shift").keyDown ("space").wait (300));
-    ASSERT_EQ (sounding (), (std::vector<int>{60, 64, 67})) << "the major chord on the target";
-    w.hover (minor, test::Steps ().click ().wait (300));
-    EXPECT_EQ (sounding (), (std::vector<int>{60, 63, 67})) << "the minor chord while the keys are held";
+    // Each look waits for the events it follows: under load they reach the window late.
+    const std::vector<int> major{60, 64, 67}, minorChord{60, 63, 67};
+    w.keys (test::Steps ().keyDown ("shift").keyDown ("space"));
+    test::pumpUntil ([&] { return sounding () == major; });
+    ASSERT_EQ (sounding (), major) << "the major chord on the target";
+    w.hover (minor, test::Steps ().click ());
+    test::pumpUntil ([&] { return sounding () == minorChord; });
+    EXPECT_EQ (sounding (), minorChord) << "the minor chord while the keys are held";
     w.keys (test::Steps ().keyUp ("space").keyUp ("shift"));
+    test::pumpUntil ([&] { return sounding ().empty (); });
     EXPECT_TRUE (sounding ().empty ());
     palette->mouseDown (juce::MouseEvent (
         juce::Desktop::getInstance ().getMainMouseSource (), palette->layOut ().chords[0].getCentre (),
